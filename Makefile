@@ -1,0 +1,54 @@
+# Corvana: the two commands of the README.
+#   make run    install what is missing, build, and run corvana-report (ARGS="...")
+#   make test   install what is missing, build both targets, and run every test
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
+  libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
+  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium
+JOBS ?= 2
+ARGS ?=
+export EM_CACHE := $(CURDIR)/build/emcache
+export NODE_PATH := /usr/share/nodejs
+
+.PHONY: run test deps native wasm fuzz-build fuzz bench clean
+
+deps:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@command -v node >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm; }
+	@if [ -f package-lock.json ] && ! npm ls --silent >/dev/null 2>&1; then npm ci --no-audit --no-fund; fi
+
+native: deps
+	cmake --preset native >/dev/null
+	cmake --build --preset native -j $(JOBS)
+
+wasm: deps
+	mkdir -p $(EM_CACHE)
+	emcmake cmake --preset wasm >/dev/null
+	cmake --build --preset wasm -j $(JOBS)
+
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+run: native
+	@if [ -z "$(ARGS)" ]; then ./build/native/corvana-report --help; else ./build/native/corvana-report $(ARGS); fi
+
+test: wasm fuzz-build native
+	cd build/native && ctest --output-on-failure -j $(JOBS)
+
+fuzz: fuzz-build
+	./tools/run_fuzzers.sh build/fuzz $${FUZZ_SECONDS:-300}
+
+bench: wasm native
+	./build/native/bench/corvana_bench
+
+clean:
+	rm -rf build

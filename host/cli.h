@@ -1,0 +1,31 @@
+#pragma once
+// The subcommands of corvana-report. Each adds itself to the app; its
+// callback prints to the given streams and returns the exit code.
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <string>
+
+namespace corvana::cli {
+
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+    int exitCode = 0;
+};
+
+void addTableCommand(CLI::App& app, Io& io);
+void addDailyCommand(CLI::App& app, Io& io);
+void addWeeklyCommand(CLI::App& app, Io& io);
+
+// Reads a whole file into memory; throws UserError with a Chinese message
+// when it cannot be read.
+std::string readFileBytes(const std::string& path);
+// The last path component, as a file chooser reports it.
+std::string baseName(const std::string& path);
+// Prints a refusal: {"error":"<message>"} with --json, else the message.
+void printRefusal(Io& io, bool json, const std::string& message);
+
+// Runs corvana-report with arguments; used by main and by the tests.
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace corvana::cli

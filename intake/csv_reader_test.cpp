@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "intake/csv_table.h"
+#include "intake/decode.h"
+#include "intake/user_error.h"
+
+namespace corvana {
+namespace {
+
+std::vector<std::vector<std::string>> rowsOf(const CsvTable& t) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < t.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (std::size_t c = 0; c < t.columnCount(); ++c) row.emplace_back(t.cell(r, static_cast<int>(c)));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+using Headers = std::vector<std::string>;
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    Headers headers;
+    Rows rows;
+};
+
+class ParseCsvCases : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCsvCases, GivesHeadersAndRows) {
+    const auto& c = GetParam();
+    const CsvTable t = parseCsv(c.text, "a.csv");
+    EXPECT_EQ(t.headers(), c.headers);
+    EXPECT_EQ(rowsOf(t), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCsvCases,
+    ::testing::Values(
+        ParseCase{"noFinalLineBreak", "a,b\n1,2", {"a", "b"}, {{"1", "2"}}},
+        ParseCase{"mixedLineEnds", "a,b\r\n1,2\r3,4\n5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
+        ParseCase{"lfThenCrIsOneBreakAndOneDroppedLine", "a\n\r1\n", {"a"}, {{"1"}}},
+        ParseCase{"doubledQuoteInsideQuotes", "a\n\"x\"\"y\"\n", {"a"}, {{"x\"y"}}},
+        ParseCase{"twoQuotesAloneAreEmpty", "a,b\n\"\",1\n", {"a", "b"}, {{"", "1"}}},
+        ParseCase{"quotesInMiddleVanish", "a\nx\"\"y\n", {"a"}, {{"xy"}}},
+        ParseCase{"quoteToggleAnywhere", "a\nab\"c,d\"e\n", {"a"}, {{"abc,de"}}},
+        ParseCase{"quotedLineBreakKept", "a,b\n\"x\r\ny\",2\n", {"a", "b"}, {{"x\r\ny", "2"}}},
+        ParseCase{"trimsUnicodeSpace", " a\t,\xE3\x80\x80" "b\n \xC2\xA0x ,\xE3\x80\x80\n", {"a", "b"}, {{"x", ""}}},
+        ParseCase{"shortAndLongRows", "a,b,c\n1\n1,2,3,4\n", {"a", "b", "c"}, {{"1", "", ""}, {"1", "2", "3"}}},
+        ParseCase{"onlyCommasLineDropped", "a,b\n,,\n\"\",\"\"\n1,2\n", {"a", "b"}, {{"1", "2"}}},
+        ParseCase{"spaceOnlyLineKept", "a,b\n \n", {"a", "b"}, {{"", ""}}},
+        ParseCase{"valueBeyondHeadersKeepsLine", "a\n,x\n", {"a"}, {{""}}},
+        ParseCase{"trailingCommaHeader", "a,\n1,2\n", {"a", ""}, {{"1", "2"}}},
+        ParseCase{"bomRemovedFromFirstHeader", "\xEF\xBB\xBF a,b\n1,2\n", {"a", "b"}, {{"1", "2"}}},
+        ParseCase{"headerOnly", "a,b\n", {"a", "b"}, {}},
+        ParseCase{"openQuoteRunsToEnd", "a\n\"x\ny", {"a"}, {{"x\ny"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseCsv, RightmostOfEqualHeadersWins) {
+    const CsvTable t = parseCsv("k,m,k\n1,2,3\n", "a.csv");
+    EXPECT_EQ(t.cell(0, "k"), "3");
+    EXPECT_EQ(t.cell(0, "m"), "2");
+    EXPECT_EQ(t.cell(0, "absent"), "");
+    EXPECT_EQ(t.column("absent"), CsvTable::NO_COLUMN);
+    EXPECT_EQ(t.fileName(), "a.csv");
+}
+
+TEST(ParseCsv, EmptyInputsAreRefused) {
+    for (const char* text : {"", "\n\n\r\n", ",,,\n,\n", "\xEF\xBB\xBF", "\"\",\"\"\n"}) {
+        try {
+            (void)parseCsv(text, "x.csv");
+            FAIL() << "accepted: " << text;
+        } catch (const UserError& e) {
+            EXPECT_STREQ(e.what(), "CSV文件为空");
+        }
+    }
+}
+
+TEST(ParseCsv, BomOnlyFileDecodesToEmptyAndIsRefused) {
+    EXPECT_THROW((void)parseCsv(decodeCsvBytes("\xEF\xBB\xBF"), "x.csv"), UserError);
+}
+
+}  // namespace
+}  // namespace corvana

@@ -1,0 +1,65 @@
+#pragma once
+// One parsed CSV file. The cell texts live in one buffer; every row holds
+// exactly one (offset, length) pair per header. A header name is resolved
+// to its column once (`column`), after which every cell access is O(1).
+// Tables are immutable after parsing; they are moved or shared, never copied.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvana {
+
+class CsvTable {
+public:
+    // A resolved header: the index of the rightmost column with that name,
+    // or -1 when the table has no such header (reads as empty text).
+    using Column = int;
+    static constexpr Column NO_COLUMN = -1;
+
+    CsvTable() = default;
+    CsvTable(CsvTable&&) noexcept = default;
+    CsvTable& operator=(CsvTable&&) noexcept = default;
+    CsvTable(const CsvTable&) = delete;
+    CsvTable& operator=(const CsvTable&) = delete;
+
+    const std::string& fileName() const { return fileName_; }
+    const std::vector<std::string>& headers() const { return headers_; }
+    std::size_t columnCount() const { return headers_.size(); }
+    std::size_t rowCount() const { return columnCount() == 0 ? 0 : cells_.size() / columnCount(); }
+
+    bool hasHeader(std::string_view name) const { return column(name) != NO_COLUMN; }
+    Column column(std::string_view name) const;
+
+    // The trimmed cell of a row; empty text for NO_COLUMN.
+    std::string_view cell(std::size_t row, Column col) const {
+        if (col < 0) return {};
+        const Span& s = cells_[row * headers_.size() + static_cast<std::size_t>(col)];
+        return std::string_view(buffer_.data() + s.offset, s.length);
+    }
+    // Convenience lookup by name (resolves the header on every call).
+    std::string_view cell(std::size_t row, std::string_view header) const {
+        return cell(row, column(header));
+    }
+
+    // Bytes held by the table (buffer, offsets and headers), for benchmarks.
+    std::size_t memoryBytes() const;
+
+private:
+    friend CsvTable parseCsv(std::string_view text, std::string_view fileName);
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::string fileName_;
+    std::vector<std::string> headers_;
+    std::string buffer_;
+    std::vector<Span> cells_;
+};
+
+// Turns decoded text into a table. Throws UserError("CSV文件为空") when the
+// text holds no line with a non-empty raw cell.
+CsvTable parseCsv(std::string_view text, std::string_view fileName);
+
+}  // namespace corvana

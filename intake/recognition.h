@@ -1,0 +1,56 @@
+#pragma once
+// Which source a table is: fixed header lists, call-attempt columns and the
+// recognition rules of the upload slots. Rules look at headers only.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "intake/csv_table.h"
+
+namespace corvana {
+
+struct CallAttemptColumns {
+    std::vector<std::string_view> time;    // alternatives, in order
+    std::vector<std::string_view> result;  // alternatives, in order
+};
+
+using AttemptSet = std::vector<CallAttemptColumns>;
+
+extern const AttemptSet TWO_ATTEMPTS;
+extern const AttemptSet THREE_ATTEMPTS;
+extern const AttemptSet FOUR_ATTEMPTS;
+
+extern const std::array<std::string_view, 4> CONTACT_RESULTS;
+extern const std::array<std::string_view, 3> STATS_HEADERS;
+extern const std::array<std::string_view, 16> DELIVERY_DETAIL_HEADERS;
+extern const std::array<std::string_view, 11> AFTER_SALES_DETAIL_HEADERS;
+
+// A result cell counts as an outbound call when, with all white space
+// removed, it is one of CONTACT_RESULTS.
+bool isContactResult(std::string_view cell);
+
+// The first alternative that is one of the table's headers; empty when none is.
+std::string_view findHeader(const CsvTable& table, const std::vector<std::string_view>& alternatives);
+
+bool isRosterTable(const CsvTable& table);
+
+enum class WeeklyTableKind { stats, details };
+const char* weeklyTableKindName(WeeklyTableKind kind);  // "stats" / "details"
+
+// Each returns normally (the table is `details`) or throws UserError.
+void checkDailyCallList(const CsvTable& table, const AttemptSet& attempts, std::string_view label);
+void checkDailyDelivery(const CsvTable& table);
+void checkDailyAfterSales(const CsvTable& table);
+void checkDailyLowScore(const CsvTable& table);
+void checkDailyLfp(const CsvTable& table);
+void checkDailyFaultRepair(const CsvTable& table);
+WeeklyTableKind recognizeWeeklyTable(const CsvTable& table);
+void checkAfterSalesCallList(const CsvTable& table);
+
+// Slot messages raised by the workbench around the rules above.
+inline constexpr std::string_view ROSTER_SLOT_MESSAGE = "这里需要上传包含姓名和日期列的班表CSV";
+inline constexpr std::string_view STATS_SLOT_MESSAGE = "这里需要上传数据统计CSV";
+inline constexpr std::string_view DETAILS_SLOT_MESSAGE = "这里需要上传回访清单CSV";
+
+}  // namespace corvana

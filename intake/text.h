@@ -1,0 +1,37 @@
+#pragma once
+// The one white-space set and the one trim of the whole core, plus small
+// UTF-8 helpers. Text is UTF-8 everywhere inside the core.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvana {
+
+// U+0009..U+000D, U+0020, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
+// U+202F, U+205F, U+3000, U+FEFF.
+bool isWhiteSpace(char32_t c);
+
+// Length in bytes of the white-space character that starts at s[i], or 0.
+std::size_t whiteSpaceAt(std::string_view s, std::size_t i);
+// Length in bytes of the white-space character that ends just before s[end], or 0.
+std::size_t whiteSpaceBefore(std::string_view s, std::size_t end);
+
+std::string_view trim(std::string_view s);
+bool isBlank(std::string_view s);  // empty or white space only
+std::string removeWhiteSpace(std::string_view s);
+// Every run of white space becomes one ASCII space; then the text is trimmed.
+std::string collapseWhiteSpace(std::string_view s);
+
+// Decodes one code point at s[i]; advances i. Invalid bytes give U+FFFD and advance by one.
+char32_t nextCodePoint(std::string_view s, std::size_t& i);
+void appendUtf8(std::string& out, char32_t c);
+
+bool startsWith(std::string_view s, std::string_view prefix);
+bool contains(std::string_view s, std::string_view needle);
+
+// Joins texts with a separator.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+}  // namespace corvana

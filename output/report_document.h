@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace corvana {
+
+// The exported report's fixed stylesheet (2,383 characters).
+extern const std::string_view REPORT_STYLESHEET;
+
+// The stand-alone HTML document around a report element's markup; empty when
+// there is no element.
+std::string buildReportDocument(std::string_view title, std::string_view elementHtml);
+
+// A report title as a file name: "/" becomes "-", other characters a file
+// name cannot hold become "_".
+std::string reportFileName(std::string_view title);
+
+}  // namespace corvana

@@ -1,0 +1,62 @@
+#pragma once
+// Daily call figures of the five business lines.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "intake/csv_table.h"
+#include "intake/dates.h"
+#include "intake/recognition.h"
+
+namespace corvana {
+
+struct CallStats {
+    long long outbound = 0;
+    long long connected = 0;
+    long long connectionRate = 0;
+    friend bool operator==(const CallStats&, const CallStats&) = default;
+};
+
+struct PersonCallStats {
+    std::string name;
+    long long outbound = 0;
+    long long connected = 0;
+    long long connectionRate = 0;
+    friend bool operator==(const PersonCallStats&, const PersonCallStats&) = default;
+};
+
+struct DailyLineReport {
+    std::string date;          // YYYY-MM-DD
+    std::string mtdStartDate;  // YYYY-MM-DD
+    std::string mtdEndDate;    // YYYY-MM-DD
+    CallStats daily;
+    CallStats mtd;
+    std::vector<PersonCallStats> people;
+};
+
+enum class CountingRule { general, lowScore };
+
+struct DailyLine {
+    std::string_view label;  // "交付", ...
+    std::string_view slot;   // SourceKind name, e.g. "dailyDelivery"
+    void (*check)(const CsvTable&);
+    const AttemptSet* attempts;
+    CountingRule rule;
+};
+
+// 交付, 售后, 随手评低分, LFP电池专项回收, 故障维修 — in this order.
+const std::array<DailyLine, 5>& DAILY_LINES();
+
+CallStats countLineCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
+                         std::string_view agent = {});
+CallStats countLowScoreCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
+                             std::string_view agent = {});
+Date mtdStartFor(Date date);
+// Throws the line check's UserError, or "请选择正确的日报日期".
+DailyLineReport buildDailyLineReport(const DailyLine& line, const CsvTable& calls, std::string_view dateText,
+                                     const std::vector<std::string>& people);
+CallStats sumCallStats(const std::vector<CallStats>& stats);
+CallStats perCapitaStats(const CallStats& total, long long heads);
+
+}  // namespace corvana
