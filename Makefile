@@ -29,9 +29,14 @@ native: deps
 	cmake --preset native >/dev/null
 	cmake --build --preset native -j $(JOBS)
 
+# Debian's emscripten ships its system libraries prebuilt in its own cache and
+# freezes it (FROZEN_CACHE): an empty cache of ours cannot be filled, so the
+# WebAssembly build uses that one when it is there.
+EM_SYSTEM_CACHE := /usr/share/emscripten/cache
 wasm: deps
-	mkdir -p $(EM_CACHE)
-	emcmake cmake --preset wasm >/dev/null
+	@cache="$(EM_CACHE)"; [ -f "$(EM_SYSTEM_CACHE)/sysroot_install.stamp" ] && cache="$(EM_SYSTEM_CACHE)"; \
+	mkdir -p "$$cache" && export EM_CACHE="$$cache" && \
+	echo "emcmake cmake --preset wasm (EM_CACHE=$$cache)" && emcmake cmake --preset wasm >/dev/null && \
 	cmake --build --preset wasm -j $(JOBS)
 
 fuzz-build: deps
@@ -48,7 +53,8 @@ fuzz: fuzz-build
 	./tools/run_fuzzers.sh build/fuzz $${FUZZ_SECONDS:-300}
 
 bench: wasm native
-	./build/native/bench/corvana_bench
+	./build/native/bench/corvana_bench --out build/bench
+	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
 
 clean:
 	rm -rf build

@@ -1,5 +1,146 @@
+// corvana-report daily: the daily report of one date as an HTML document, or
+// its figures as JSON.
+#include <array>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
 #include "host/cli.h"
+#include "intake/csv_table.h"
+#include "intake/dates.h"
+#include "intake/decode.h"
+#include "intake/recognition.h"
+#include "intake/user_error.h"
+#include "output/report_document.h"
+#include "reports/daily/call_stats.h"
+#include "reports/daily/daily_document.h"
+#include "reports/daily/roster.h"
 
 namespace corvana::cli {
-void addDailyCommand(CLI::App&, Io&) {}
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct DailyOptions {
+    std::string roster;
+    std::array<std::string, 5> lines;  // in DAILY_LINES order
+    std::string date;
+    std::string outputFile;
+    bool json = false;
+};
+
+CsvTable readTable(const std::string& path) {
+    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
+}
+
+Json statsJson(const CallStats& s) {
+    return Json{{"outbound", s.outbound}, {"connected", s.connected}, {"connectionRate", s.connectionRate}};
+}
+
+Json lineJson(std::string_view label, const DailyLineReport& r) {
+    Json people = Json::array();
+    for (const auto& p : r.people) {
+        people.push_back(Json{{"name", p.name},
+                              {"outbound", p.outbound},
+                              {"connected", p.connected},
+                              {"connectionRate", p.connectionRate}});
+    }
+    return Json{{"label", label},
+                {"date", r.date},
+                {"mtdStartDate", r.mtdStartDate},
+                {"mtdEndDate", r.mtdEndDate},
+                {"daily", statsJson(r.daily)},
+                {"mtd", statsJson(r.mtd)},
+                {"people", std::move(people)}};
+}
+
+Json figuresJson(const DailyReportDocument& doc, const std::vector<std::string>& staff) {
+    const Attendance& a = doc.attendance;
+    Json j;
+    j["attendance"] = Json{{"date", a.date},
+                           {"dateHeader", a.dateHeader},
+                           {"found", a.found},
+                           {"names", a.names},
+                           {"count", a.count}};
+    j["rosterNames"] = staff;
+    Json lines = Json::array();
+    const auto reports = dailyLineReports(doc);
+    for (std::size_t i = 0; i < reports.size(); ++i) lines.push_back(lineJson(DAILY_LINES()[i].label, *reports[i]));
+    j["lines"] = std::move(lines);
+    const DailyTotals t = computeDailyTotals(doc);
+    j["dayTotal"] = statsJson(t.dayTotal);
+    j["mtdTotal"] = statsJson(t.mtdTotal);
+    j["dayAverage"] = statsJson(t.dayAverage);
+    j["mtdAverage"] = statsJson(t.mtdAverage);
+    return j;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (out) out.close();
+    if (!out) throw UserError("无法写入文件：" + path);
+}
+
+void runDaily(Io& io, const DailyOptions& o) {
+    // Each file passes its slot's check, as the upload slots apply it.
+    const CsvTable roster = readTable(o.roster);
+    if (!isRosterTable(roster)) throw UserError(std::string(ROSTER_SLOT_MESSAGE));
+    std::array<CsvTable, 5> calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        calls[i] = readTable(o.lines[i]);
+        DAILY_LINES()[i].check(calls[i]);
+    }
+    if (!parseCellDate(o.date)) throw UserError("请选择正确的日报日期");
+
+    const std::vector<std::string> staff = rosterNames(roster);
+    DailyReportDocument doc;
+    doc.selectedDate = o.date;
+    doc.attendance = lookupAttendance(roster, o.date);
+    doc.rosterPeopleCount = static_cast<long long>(staff.size());
+    std::array<DailyLineReport*, 5> slots = {&doc.deliveryReport, &doc.afterSalesReport, &doc.lowScoreReport,
+                                             &doc.lfpReport, &doc.faultRepairReport};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        *slots[i] = buildDailyLineReport(DAILY_LINES()[i], calls[i], o.date, staff);
+    }
+
+    if (o.json) {
+        io.out << figuresJson(doc, staff).dump() << "\n";
+        return;
+    }
+    // The report is shown only for a date that the roster has a column for.
+    if (!doc.attendance.found) {
+        const std::string& header = doc.attendance.dateHeader;
+        throw UserError("班表中未找到" + (header.empty() ? std::string("该日期") : header));
+    }
+    const std::string title = dailyReportTitle(o.date);
+    const std::string path = o.outputFile.empty() ? reportFileName(title) + ".html" : o.outputFile;
+    writeFile(path, buildReportDocument(title, renderDailyReport(doc)));
+    io.out << path << "\n";
+}
+
+}  // namespace
+
+void addDailyCommand(CLI::App& app, Io& io) {
+    auto* cmd = app.add_subcommand("daily", "由班表和五类回访清单生成某一日期的日报（HTML文档或JSON数据）");
+    auto o = std::make_shared<DailyOptions>();
+    cmd->add_option("--roster", o->roster, "班表CSV")->required();
+    cmd->add_option("--delivery", o->lines[0], "交付回访清单CSV")->required();
+    cmd->add_option("--after-sales", o->lines[1], "售后回访清单CSV")->required();
+    cmd->add_option("--low-score", o->lines[2], "随手评低分回访清单CSV")->required();
+    cmd->add_option("--lfp", o->lines[3], "LFP电池专项回收回访清单CSV")->required();
+    cmd->add_option("--fault-repair", o->lines[4], "故障维修回访清单CSV")->required();
+    cmd->add_option("--date", o->date, "日报日期，YYYY-MM-DD")->required();
+    cmd->add_flag("--json", o->json, "以JSON输出数据，不写文档");
+    cmd->add_option("-o,--output", o->outputFile, "HTML文档的保存路径（默认：当前目录下以日报标题命名）");
+    cmd->callback([&io, o] {
+        try {
+            runDaily(io, *o);
+        } catch (const UserError& e) {
+            printRefusal(io, o->json, e.what());
+        }
+    });
+}
+
 }  // namespace corvana::cli

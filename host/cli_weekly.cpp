@@ -1,5 +1,183 @@
+// corvana-report weekly: the delivery or after-sales weekly report of a week,
+// its figures as JSON.
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
 #include "host/cli.h"
+#include "intake/csv_table.h"
+#include "intake/decode.h"
+#include "intake/recognition.h"
+#include "intake/user_error.h"
+#include "reports/weekly/weekly_figures.h"
+#include "reports/weekly/weekly_report.h"
 
 namespace corvana::cli {
-void addWeeklyCommand(CLI::App&, Io&) {}
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct WeeklyOptions {
+    std::string kind;
+    std::string stats;
+    std::string details;
+    std::optional<std::string> start;
+    std::optional<std::string> end;
+    std::string model = "RQ6";
+    std::string outputFile;
+    bool json = false;
+};
+
+CsvTable readTable(const std::string& path) {
+    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
+}
+
+// Whole numbers print as integers, others in their shortest form.
+Json number(double v) {
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= 9007199254740991.0) {
+        return static_cast<long long>(v);
+    }
+    return v;
+}
+
+Json scoreCountsJson(const ScoreCounts& s) {
+    return Json{{"1", s[1]}, {"2", s[2]}, {"3", s[3]}, {"4", s[4]}, {"5", s[5]}};
+}
+
+Json detailRowJson(const DetailRow& d) {
+    return Json{{"center", d.center},     {"storeCode", d.storeCode}, {"region", d.region},
+                {"district", d.district}, {"orderNo", d.orderNo},     {"vin", d.vin},
+                {"score", d.score},       {"feedback", d.feedback},   {"category", d.category},
+                {"ticketNo", d.ticketNo}, {"visitDate", d.visitDate}, {"tag", d.tag}};
+}
+
+Json detailRowsJson(const std::vector<DetailRow>& rows) {
+    Json j = Json::array();
+    for (const DetailRow& d : rows) j.push_back(detailRowJson(d));
+    return j;
+}
+
+Json cumulativeJson(const CumulativeFigures& c) {
+    Json j;
+    j["outbound"] = number(c.outbound);
+    j["connected"] = number(c.connected);
+    j["connectionRate"] = c.connectionRate;
+    j["scoreCounts"] = scoreCountsJson(c.scoreCounts);
+    j["feedbackCount"] = c.feedbackCount;
+    j["feedbackRate"] = c.feedbackRate;
+    j["complaintCount"] = c.complaintCount;
+    j["complaintRate"] = c.complaintRate;
+    j["positiveRate"] = c.positiveRate;
+    j["lowRate"] = c.lowRate;
+    return j;
+}
+
+// Every field of the report under its own name, in the record's order.
+Json weeklyReportJson(const WeeklyReport& r) {
+    Json j;
+    j["kind"] = weeklyKindName(r.kind);
+    j["title"] = r.title;
+    j["rangeLabel"] = r.rangeLabel;
+    j["startDate"] = r.startDate;
+    j["endDate"] = r.endDate;
+    j["model"] = r.model;
+    j["outbound"] = number(r.outbound);
+    j["connected"] = number(r.connected);
+    j["connectionRate"] = r.connectionRate;
+    j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
+    j["positiveCount"] = r.positiveCount;
+    j["lowCount"] = r.lowCount;
+    j["positiveRate"] = r.positiveRate;
+    j["lowRate"] = r.lowRate;
+    j["feedbackCount"] = r.feedbackCount;
+    j["feedbackRate"] = r.feedbackRate;
+    j["complaintCount"] = r.complaintCount;
+    j["complaintRate"] = r.complaintRate;
+    j["complaints"] = detailRowsJson(r.complaints);
+    j["feedbackRows"] = detailRowsJson(r.feedbackRows);
+    Json categories = Json::array();
+    for (const auto& [category, count] : r.feedbackCategories) {
+        categories.push_back(Json{{"category", category}, {"count", count}});
+    }
+    j["feedbackCategories"] = std::move(categories);
+    j["dueCustomers"] = r.dueCustomers;
+    j["calledCustomers"] = r.calledCustomers;
+    j["callRate"] = r.callRate;
+    j["successfulCustomers"] = r.successfulCustomers;
+    j["successRate"] = r.successRate;
+    j["averageScore"] = r.averageScore ? number(*r.averageScore) : Json(nullptr);
+    j["satisfactionRate"] = r.satisfactionRate;
+    j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
+    if (r.issueCount) j["issueCount"] = *r.issueCount;
+    if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);
+    return j;
+}
+
+void runWeekly(Io& io, const WeeklyOptions& o) {
+    const bool delivery = o.kind == "delivery";
+
+    // Each file passes its slot's check, as the upload slots apply it.
+    const CsvTable stats = readTable(o.stats);
+    if (recognizeWeeklyTable(stats) != WeeklyTableKind::stats) throw UserError(std::string(STATS_SLOT_MESSAGE));
+    const CsvTable details = readTable(o.details);
+    if (delivery) {
+        if (recognizeWeeklyTable(details) != WeeklyTableKind::details) {
+            throw UserError(std::string(DETAILS_SLOT_MESSAGE));
+        }
+    } else {
+        checkAfterSalesCallList(details);
+    }
+
+    // A date left out is taken from the proposed week; with no proposal it
+    // stays empty and the computation refuses it.
+    std::string start = o.start.value_or("");
+    std::string end = o.end.value_or("");
+    if (!o.start || !o.end) {
+        const auto proposal = proposeWeeklyRange(
+            stats, details, delivery ? DELIVERY_VISIT_DATE_HEADER : AFTER_SALES_VISIT_DATE_HEADER);
+        if (proposal) {
+            if (!o.start) start = proposal->first;
+            if (!o.end) end = proposal->second;
+        }
+    }
+
+    const WeeklyReport report = delivery ? computeDeliveryWeekly(stats, details, start, end, o.model)
+                                         : computeAfterSalesWeekly(stats, details, start, end);
+    if (o.json) {
+        io.out << weeklyReportJson(report).dump() << "\n";
+        return;
+    }
+    // TODO(lead): write the weekly document with its charts to o.outputFile
+    // (default: named after report.title) once the weekly document is wired in.
+    io.err << "尚未支持" << "\n";
+    io.exitCode = 2;
+}
+
+}  // namespace
+
+void addWeeklyCommand(CLI::App& app, Io& io) {
+    auto* cmd = app.add_subcommand("weekly", "由数据统计表和回访清单生成交付或售后周报（HTML文档或JSON数据）");
+    auto o = std::make_shared<WeeklyOptions>();
+    cmd->add_option("--kind", o->kind, "周报类型：delivery（交付）或 afterSales（售后）")
+        ->required()
+        ->check(CLI::IsMember({"delivery", "afterSales"}));
+    cmd->add_option("--stats", o->stats, "数据统计CSV")->required();
+    cmd->add_option("--details", o->details, "回访清单CSV")->required();
+    cmd->add_option("--start", o->start, "开始日期，YYYY-MM-DD（默认：建议的一周）");
+    cmd->add_option("--end", o->end, "结束日期，YYYY-MM-DD（默认：建议的一周）");
+    cmd->add_option("--model", o->model, "新车型名称（交付周报，默认 RQ6）");
+    cmd->add_flag("--json", o->json, "以JSON输出数据，不写文档");
+    cmd->add_option("-o,--output", o->outputFile, "HTML文档的保存路径（默认：当前目录下以周报标题命名）");
+    cmd->callback([&io, o] {
+        try {
+            runWeekly(io, *o);
+        } catch (const UserError& e) {
+            printRefusal(io, o->json, e.what());
+        }
+    });
+}
+
 }  // namespace corvana::cli

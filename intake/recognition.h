@@ -29,6 +29,9 @@ extern const std::array<std::string_view, 11> AFTER_SALES_DETAIL_HEADERS;
 // A result cell counts as an outbound call when, with all white space
 // removed, it is one of CONTACT_RESULTS.
 bool isContactResult(std::string_view cell);
+// The index in CONTACT_RESULTS of the result that the cell names (white space
+// ignored), or -1 when it names none; index 0 is "接通并成功回访".
+int contactResultIndex(std::string_view cell);
 
 // The first alternative that is one of the table's headers; empty when none is.
 std::string_view findHeader(const CsvTable& table, const std::vector<std::string_view>& alternatives);

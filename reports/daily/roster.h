@@ -13,6 +13,8 @@ namespace corvana {
 // variable CORVANA_ROSTER_EXCLUDED_NAMES, names separated by ";").
 using NameSet = std::set<std::string, std::less<>>;
 const NameSet& ROSTER_EXCLUDED_NAMES();
+// Reads such a list: names separated by ";", each trimmed, empty ones dropped.
+NameSet parseExcludedNames(std::string_view list);
 
 struct Attendance {
     std::string date;        // the date text as given

@@ -1,0 +1,27 @@
+# The WebAssembly side, seen from the native build:
+# - corvana_dump_table writes the expected tables of the CSV fixtures
+#   (testdata/csv/expected), which intake_tests checks natively;
+# - the ctest test `wasm_fixtures` loads the WebAssembly build in Node and
+#   checks that it reads every fixture into the same tables.
+# The WebAssembly build itself lives in CORVANA_WASM_DIR (build/wasm by
+# default). When it is missing the test is skipped, except under CI, where it
+# fails.
+add_executable(corvana_dump_table tools/dump_table.cpp)
+target_link_libraries(corvana_dump_table PRIVATE corvana_core nlohmann_json::nlohmann_json)
+
+if(CORVANA_TESTS)
+  find_program(CORVANA_NODE node)
+  if(NOT CORVANA_NODE)
+    set(CORVANA_NODE node)  # the test then fails to start, which is reported
+  endif()
+  set(_wasm_dir "${CORVANA_WASM_DIR}")
+  if(NOT _wasm_dir)
+    set(_wasm_dir "${CMAKE_CURRENT_SOURCE_DIR}/build/wasm")
+  endif()
+  add_test(NAME wasm_fixtures
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/wasm_fixtures.test.mjs
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(wasm_fixtures PROPERTIES
+    ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
+    SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
+endif()

@@ -1,0 +1,56 @@
+// libFuzzer target: the two steps every file takes, decodeCsvBytes then
+// parseCsv, on arbitrary bytes. Besides crashes and sanitizer reports it stops
+// on broken promises: the decoded text is always valid UTF-8, valid UTF-8
+// input comes back unchanged (less one byte-order mark), the only refusal is
+// the empty-file error, and every header resolves to a column.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "intake/csv_table.h"
+#include "intake/decode.h"
+#include "intake/user_error.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+volatile std::size_t sink;  // keeps the reads of every cell byte
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string text = corvana::decodeCsvBytes(bytes);
+    check(corvana::isStrictUtf8(text));
+    if (corvana::isStrictUtf8(bytes)) {
+        std::string_view expected = bytes;
+        if (expected.substr(0, 3) == "\xEF\xBB\xBF") expected.remove_prefix(3);
+        check(text == expected);
+    }
+
+    try {
+        const corvana::CsvTable table = corvana::parseCsv(text, "fuzz.csv");
+        check(table.columnCount() > 0);
+        std::size_t sum = 0;
+        for (const std::string& header : table.headers()) {
+            check(table.column(header) != corvana::CsvTable::NO_COLUMN);
+        }
+        for (std::size_t row = 0; row < table.rowCount(); ++row) {
+            for (std::size_t col = 0; col < table.columnCount(); ++col) {
+                const std::string_view cell = table.cell(row, static_cast<corvana::CsvTable::Column>(col));
+                for (const char c : cell) sum += static_cast<unsigned char>(c);
+            }
+            check(table.cell(row, corvana::CsvTable::NO_COLUMN).empty());
+        }
+        sink = sum;
+    } catch (const corvana::UserError& e) {
+        check(std::strcmp(e.what(), "CSV文件为空") == 0);
+    }
+    return 0;
+}

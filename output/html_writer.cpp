@@ -1,0 +1,116 @@
+#include "output/html_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace corvana {
+namespace {
+
+// Elements that a browser serialises with a start tag only: no end tag, no
+// content, no closing slash.
+constexpr std::array<std::string_view, 18> VOID_ELEMENTS = {
+    "area", "base", "basefont", "bgsound", "br",    "col",    "embed", "frame", "hr",
+    "img",  "input", "keygen",  "link",    "meta", "param", "source", "track", "wbr"};
+
+bool isVoidElement(std::string_view tag) {
+    return std::find(VOID_ELEMENTS.begin(), VOID_ELEMENTS.end(), tag) != VOID_ELEMENTS.end();
+}
+
+// U+00A0 is the only non-ASCII character either escape touches; in UTF-8 it
+// is always the pair C2 A0.
+template <bool attributeMode>
+std::string escape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<':
+                if (attributeMode) out += c; else out += "&lt;";
+                break;
+            case '>':
+                if (attributeMode) out += c; else out += "&gt;";
+                break;
+            case '"':
+                if (attributeMode) out += "&quot;"; else out += c;
+                break;
+            case '\xC2':
+                if (i + 1 < s.size() && s[i + 1] == '\xA0') {
+                    out += "&nbsp;";
+                    ++i;
+                } else {
+                    out += c;
+                }
+                break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escapeHtmlText(std::string_view text) { return escape<false>(text); }
+
+std::string escapeHtmlAttribute(std::string_view value) { return escape<true>(value); }
+
+HtmlWriter& HtmlWriter::open(std::string_view tag, const Attributes& attributes) {
+    // The content of a void element is never serialised, so nothing opened
+    // inside one is written either; the stack still records it so that the
+    // matching close() calls balance.
+    const bool hidden = !stack_.empty() && stack_.back().empty();
+    if (!hidden) {
+        out_ += '<';
+        out_ += tag;
+        for (const auto& [name, value] : attributes) {
+            out_ += ' ';
+            out_ += name;
+            out_ += "=\"";
+            out_ += escapeHtmlAttribute(value);
+            out_ += '"';
+        }
+        out_ += '>';
+    }
+    // An empty entry marks a void element (or anything inside one): close()
+    // writes no end tag for it.
+    stack_.emplace_back(hidden || isVoidElement(tag) ? std::string() : std::string(tag));
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::close() {
+    if (stack_.empty()) throw std::logic_error("HtmlWriter::close without an open element");
+    if (!stack_.back().empty()) {
+        out_ += "</";
+        out_ += stack_.back();
+        out_ += '>';
+    }
+    stack_.pop_back();
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::text(std::string_view text) {
+    if (stack_.empty() || !stack_.back().empty()) out_ += escapeHtmlText(text);
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::raw(std::string_view html) {
+    if (stack_.empty() || !stack_.back().empty()) out_ += html;
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::voidElement(std::string_view tag, const Attributes& attributes) {
+    // A name that is not a void element gets its end tag, as a browser
+    // writes an empty element of that name.
+    open(tag, attributes);
+    return close();
+}
+
+HtmlWriter& HtmlWriter::element(std::string_view tag, std::string_view text, const Attributes& attributes) {
+    open(tag, attributes);
+    this->text(text);
+    return close();
+}
+
+}  // namespace corvana

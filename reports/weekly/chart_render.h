@@ -1,0 +1,18 @@
+#pragma once
+// Native replay of a chart drawing onto a raster surface, encoded as PNG.
+// The page replays the same drawing on a canvas instead.
+#include <string>
+
+#include "reports/weekly/chart_drawing.h"
+
+namespace corvana {
+
+// The PNG file bytes of the drawing; empty when no drawing surface can be had
+// (no size set, a size the surface cannot hold, or a failed encoding).
+std::string renderDrawingToPng(const Drawing& drawing);
+
+// "data:image/png;base64," followed by the PNG bytes in base64; empty text
+// when no surface can be had.
+std::string renderDrawingDataUri(const Drawing& drawing);
+
+}  // namespace corvana
