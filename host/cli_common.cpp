@@ -18,6 +18,13 @@ std::string readFileBytes(const std::string& path) {
     return std::move(ss).str();
 }
 
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (out) out.close();
+    if (!out) throw UserError("无法写入文件：" + path);
+}
+
 std::string baseName(const std::string& path) {
     const auto pos = path.find_last_of("/\\");
     return pos == std::string::npos ? path : path.substr(pos + 1);

@@ -76,13 +76,6 @@ Json figuresJson(const DailyReportDocument& doc, const std::vector<std::string>&
     return j;
 }
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (out) out.close();
-    if (!out) throw UserError("无法写入文件：" + path);
-}
-
 void runDaily(Io& io, const DailyOptions& o) {
     // Each file passes its slot's check, as the upload slots apply it.
     const CsvTable roster = readTable(o.roster);

@@ -1,5 +1,5 @@
 // corvana-report weekly: the delivery or after-sales weekly report of a week,
-// its figures as JSON.
+// written as the export document with its charts, or its figures as JSON.
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +12,10 @@
 #include "intake/decode.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
+#include "output/report_document.h"
+#include "reports/weekly/chart_drawing.h"
+#include "reports/weekly/chart_render.h"
+#include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
 #include "reports/weekly/weekly_report.h"
 
@@ -150,10 +154,14 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
         io.out << weeklyReportJson(report).dump() << "\n";
         return;
     }
-    // TODO(lead): write the weekly document with its charts to o.outputFile
-    // (default: named after report.title) once the weekly document is wired in.
-    io.err << "尚未支持" << "\n";
-    io.exitCode = 2;
+    // The export document with both charts embedded (the pie chart only for
+    // the delivery report).
+    const std::string bar = renderDrawingDataUri(drawCategoryBarChart(report));
+    const std::string pie = delivery ? renderDrawingDataUri(drawScorePieChart(report)) : std::string();
+    const std::string article = WeeklyReportDocument{report, bar, pie}.html();
+    const std::string path = o.outputFile.empty() ? reportFileName(report.title) + ".html" : o.outputFile;
+    writeFile(path, buildReportDocument(report.title, article));
+    io.out << path << "\n";
 }
 
 }  // namespace

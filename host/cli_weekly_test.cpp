@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -151,11 +152,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "无法读取文件：" + fixture("no_such_file.csv")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CliWeekly, DocumentNotYetAvailable) {
-    const CliResult r = run(deliveryArgs());
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "尚未支持\n");
+class CliWeeklyDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("corvana_weekly_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+int count(const std::string& s, std::string_view needle) {
+    int n = 0;
+    for (auto p = s.find(needle); p != std::string::npos; p = s.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+// Both kinds write the export document with their charts as inline PNG data.
+TEST_F(CliWeeklyDocument, WritesDocumentWithCharts) {
+    struct Case {
+        std::vector<std::string> args;
+        int images;
+        const char* title;
+    };
+    const Case cases[] = {
+        {deliveryArgs(), 2, "回访简报"},
+        {afterSalesArgs(), 1, "回访简报"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / "out.html").string();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", path});
+        const CliResult r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, path + "\n");
+        const std::string html = readText(path);
+        EXPECT_EQ(html.rfind("<!doctype html><html><head><meta charset=\"utf-8\"><title>", 0), 0u);
+        EXPECT_NE(html.find(c.title), std::string::npos);
+        EXPECT_EQ(count(html, "<img src=\"data:image/png;base64,iVBORw0KGgo"), c.images);
+        EXPECT_EQ(html.find("src=\"http"), std::string::npos);
+        EXPECT_NE(html.find("<article class=\"feishu-report\">"), std::string::npos);
+        EXPECT_EQ(html.substr(html.size() - 24), "</article></body></html>");
+    }
+}
+
+// Without -o the file is named after the report title, "/" becoming "-".
+TEST_F(CliWeeklyDocument, DefaultFileNameFromTitle) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    const CliResult r = run(deliveryArgs({"--start", "2025-06-02", "--end", "2025-06-08"}));
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "6-2-6-8回访简报.html\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "6-2-6-8回访简报.html"));
 }
 
 TEST(CliWeekly, UnknownKindIsAUsageError) {
