@@ -154,6 +154,14 @@ int Date::month() const { return static_cast<int>(civilFromDays(days_).m); }
 int Date::day() const { return static_cast<int>(civilFromDays(days_).d); }
 
 std::optional<Date> parseCellDate(std::string_view cell) {
+    // Nearly every date cell starts "YYYY-MM-DD" (or with "/"); read that
+    // form straight away. The general reader below gives the same date.
+    if (cell.size() >= 10 && isDigit(cell[0]) && isDigit(cell[1]) && isDigit(cell[2]) && isDigit(cell[3]) &&
+        (cell[4] == '-' || cell[4] == '/') && isDigit(cell[5]) && isDigit(cell[6]) &&
+        (cell[7] == '-' || cell[7] == '/') && isDigit(cell[8]) && isDigit(cell[9])) {
+        auto two = [&](std::size_t i) { return (cell[i] - '0') * 10 + (cell[i + 1] - '0'); };
+        return Date::fromCivil(two(0) * 100 + two(2), two(5), two(8));
+    }
     const std::string_view t = trim(cell);
     if (t.empty()) return std::nullopt;
     long long y = 0, m = 0, d = 0;

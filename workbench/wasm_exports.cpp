@@ -83,15 +83,28 @@ val guarded(F&& run) {
     val::global("TypeError").new_(val(message)).throw_();
 }
 
+// A file's bytes copied into the module, left uninitialised before the copy
+// (a file can be tens of megabytes).
+class Bytes {
+public:
+    explicit Bytes(std::size_t size) : data_(new char[size]), size_(size) {}
+    char* data() { return data_.get(); }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
 // The bytes of a file as the page passes them. Anything that is neither a
 // byte array nor a byte string is a programming error and raises a TypeError
 // in JavaScript.
-std::string bytesOf(const val& input) {
+Bytes bytesOf(const val& input) {
     if (input.isString()) {
         bool ok = false;
         {
             const int length = input["length"].as<int>();
-            std::string bytes(static_cast<std::size_t>(length), '\0');
+            Bytes bytes(static_cast<std::size_t>(length));
             ok = corvanaCopyByteString(input.as_handle(), bytes.data(), length) != 0;
             if (ok) return bytes;
         }
@@ -104,8 +117,8 @@ std::string bytesOf(const val& input) {
         throwTypeError("file bytes: expected a Uint8Array, an ArrayBuffer or a byte string");
     }
     const std::size_t length = array["length"].as<std::size_t>();
-    std::string bytes(length, '\0');
-    // One copy, straight from the JavaScript array into the string.
+    Bytes bytes(length);
+    // One copy, straight from the JavaScript array into the module.
     val(emscripten::typed_memory_view(length, reinterpret_cast<unsigned char*>(bytes.data())))
         .call<void>("set", array);
     return bytes;
@@ -137,6 +150,7 @@ public:
         return jsString(table_->cell(static_cast<std::size_t>(row), col));
     }
 
+    // For exports that compute over loaded tables: shared, never copied.
     const std::shared_ptr<const CsvTable>& table() const { return table_; }
 
 private:
@@ -149,15 +163,15 @@ val parseTable(const val& bytes, const std::string& fileName) {
     return guarded([&] {
         std::string text;
         {
-            const std::string raw = bytesOf(bytes);
-            text = decodeCsvBytes(raw);
+            const Bytes raw = bytesOf(bytes);
+            text = decodeCsvBytes(raw.view());
         }  // the raw bytes are freed before the table is built
         return val(TableHandle(parseCsv(text, fileName)));
     });
 }
 
 // The decoded text of a file (strict UTF-8, else gb18030).
-val decodeBytes(const val& bytes) { return jsString(decodeCsvBytes(bytesOf(bytes))); }
+val decodeBytes(const val& bytes) { return jsString(decodeCsvBytes(bytesOf(bytes).view())); }
 
 }  // namespace
 }  // namespace corvana::wasm

@@ -23,41 +23,14 @@ const std::array<DailyLine, 5>& DAILY_LINES() {
 
 namespace {
 
-// A calendar day as year * 10000 + month * 100 + day: ordered as the days are,
-// and read from a date cell without counting days from an epoch.
+// A calendar day as a count of days; NO_DAY lies before every window.
 using DayKey = std::int64_t;
-// Before every day, so that no window holds it.
 constexpr DayKey NO_DAY = std::numeric_limits<DayKey>::min();
 
-DayKey keyOf(Date d) { return d.year() * 10000LL + d.month() * 100LL + d.day(); }
+DayKey keyOf(Date d) { return d.days(); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isDateSeparator(char c) { return c == '-' || c == '/'; }
-int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-bool isRealDay(int year, int month, int day) {
-    static constexpr int DAYS_IN_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
-    if (day <= DAYS_IN_MONTH[month - 1]) return true;
-    const bool leapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return month == 2 && day == 29 && leapYear;
-}
-
-// The day a date cell names. Nearly every time cell of a call list starts
-// YYYY-MM-DD (or with "/"), and reading one is the bulk of the work for a
-// large list; such a cell naming a real calendar day is read here, where
-// parseCellDate gives the same day. Any other text, including dates that
-// parseCellDate carries over (2025-02-30, 2025-13-01), goes to parseCellDate.
 inline DayKey cellDay(std::string_view cell) {
     if (cell.empty()) return NO_DAY;  // cells come trimmed; most later attempts are empty
-    if (cell.size() >= 10 && isDigit(cell[0]) && isDigit(cell[1]) && isDigit(cell[2]) && isDigit(cell[3]) &&
-        isDateSeparator(cell[4]) && isDigit(cell[5]) && isDigit(cell[6]) && isDateSeparator(cell[7]) &&
-        isDigit(cell[8]) && isDigit(cell[9])) {
-        const int year = twoDigits(cell.data()) * 100 + twoDigits(cell.data() + 2);
-        const int month = twoDigits(cell.data() + 5);
-        const int day = twoDigits(cell.data() + 8);
-        if (isRealDay(year, month, day)) return year * 10000LL + month * 100LL + day;
-    }
     const std::optional<Date> date = parseCellDate(cell);
     return date ? keyOf(*date) : NO_DAY;
 }
