@@ -10,17 +10,45 @@ namespace corvana {
 
 namespace {
 
-constexpr std::array<bool, 256> makeSpecial() {
-    std::array<bool, 256> t{};
-    t[static_cast<unsigned char>('"')] = true;
-    t[static_cast<unsigned char>(',')] = true;
-    t[static_cast<unsigned char>('\r')] = true;
-    t[static_cast<unsigned char>('\n')] = true;
-    return t;
-}
-constexpr std::array<bool, 256> SPECIAL = makeSpecial();
-
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Bytes 0x21..0x7E: printable ASCII other than the space.
+inline bool isPrintableAscii(char c) { return c > 0x20 && c < 0x7F; }
+
+inline bool isSpecial(char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; }
+
+// True when one of the eight bytes of w is a quote, comma, CR or LF.
+inline bool hasSpecialByte(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * ',')) | hasZero(w ^ (ones * '\r')) |
+           hasZero(w ^ (ones * '\n'));
+}
+
+// Position of the first quote, comma, CR or LF at or after i; n when none.
+inline std::size_t nextSpecial(const char* p, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (hasSpecialByte(w)) break;
+        i += 8;
+    }
+    while (i < n && !isSpecial(p[i])) ++i;
+    return i;
+}
+
+// Line feeds in the text (or lone CRs when there is no line feed): an upper
+// bound of the rows still to come, so the cell list is allocated once.
+std::size_t countLineBreaks(const char* p, std::size_t n) {
+    auto count = [&](char c) {
+        std::size_t k = 0;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, c, n - (q - p)))) != nullptr; ++q) ++k;
+        return k;
+    };
+    const std::size_t lf = count('\n');
+    return lf ? lf : count('\r');
+}
 
 }  // namespace
 
@@ -39,20 +67,23 @@ std::size_t CsvTable::memoryBytes() const {
 }
 
 CsvTable parseCsv(std::string_view text, std::string_view fileName) {
+    return parseCsv(std::string(text), fileName);
+}
+
+// One forward pass. Every cell is written back into the text at the place
+// where it starts: an unquoted cell is already there, and removing quotes
+// only ever shortens a cell, so the write position never passes the read
+// position.
+CsvTable parseCsv(std::string&& text, std::string_view fileName) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw UserError("CSV文件过大，无法读取");
     }
     CsvTable table;
     table.fileName_ = std::string(fileName);
-    std::string& buf = table.buffer_;
+    table.buffer_ = std::move(text);
     std::vector<CsvTable::Span>& cells = table.cells_;
-    buf.reserve(text.size());
-
-    // A leading byte-order mark is not content: it is removed from the first
-    // header anyway, and a file of nothing but the mark is an empty file.
-    if (text.substr(0, BOM.size()) == BOM) text.remove_prefix(BOM.size());
-    const char* p = text.data();
-    const std::size_t n = text.size();
+    char* p = table.buffer_.data();
+    const std::size_t n = table.buffer_.size();
 
     bool haveHeaders = false;
     std::size_t headerCount = 0;
@@ -60,84 +91,90 @@ CsvTable parseCsv(std::string_view text, std::string_view fileName) {
     bool inQuotes = false;
     bool lineNonEmpty = false;
     std::size_t cellIndex = 0;
-    std::size_t cellStart = 0;
-    std::size_t lineStart = 0;
     std::size_t rowStart = 0;
 
+    // A leading byte-order mark is not content: it is removed from the first
+    // header anyway, and a file of nothing but the mark is an empty file.
+    std::size_t r = table.buffer_.compare(0, BOM.size(), BOM) == 0 ? BOM.size() : 0;
+    std::size_t cellStart = r;  // where the current cell's text begins
+    std::size_t w = r;          // where its next byte goes
+
     auto endCell = [&] {
-        const std::size_t len = buf.size() - cellStart;
+        const std::size_t len = w - cellStart;
         if (len) lineNonEmpty = true;
         if (!haveHeaders) {
             lineCells.push_back({static_cast<std::uint32_t>(cellStart), static_cast<std::uint32_t>(len)});
         } else if (cellIndex < headerCount) {
-            const std::string_view raw(buf.data() + cellStart, len);
-            const std::string_view t = trim(raw);
-            cells.push_back({static_cast<std::uint32_t>(cellStart + (t.data() - raw.data())),
-                             static_cast<std::uint32_t>(t.size())});
-        } else {
-            buf.resize(cellStart);  // beyond the header count: ignored
-        }
+            const std::string_view raw(p + cellStart, len);
+            if (len == 0 || (isPrintableAscii(raw.front()) && isPrintableAscii(raw.back()))) {
+                // No white-space character begins or ends with such a byte.
+                cells.push_back({static_cast<std::uint32_t>(cellStart), static_cast<std::uint32_t>(len)});
+            } else {
+                const std::string_view t = trim(raw);
+                cells.push_back({static_cast<std::uint32_t>(cellStart + (t.data() - raw.data())),
+                                 static_cast<std::uint32_t>(t.size())});
+            }
+        }  // cells beyond the header count are ignored
         ++cellIndex;
-        cellStart = buf.size();
     };
 
     auto endLine = [&] {
         if (!lineNonEmpty) {
-            buf.resize(lineStart);
             if (haveHeaders) cells.resize(rowStart);
-            lineCells.clear();
         } else if (!haveHeaders) {
             table.headers_.reserve(lineCells.size());
-            for (std::size_t i = 0; i < lineCells.size(); ++i) {
-                const std::string_view raw(buf.data() + lineCells[i].offset, lineCells[i].length);
-                table.headers_.emplace_back(trim(raw));
-            }
+            for (const auto& c : lineCells) table.headers_.emplace_back(trim(std::string_view(p + c.offset, c.length)));
             headerCount = table.headers_.size();
             haveHeaders = true;
-            lineCells.clear();
-            buf.clear();
+            cells.reserve(headerCount * (countLineBreaks(p + r, n - r) + 1));
         } else {
             while (cells.size() < rowStart + headerCount) cells.push_back({0, 0});
         }
-        lineStart = buf.size();
+        lineCells.clear();
         rowStart = cells.size();
-        cellStart = buf.size();
         cellIndex = 0;
         lineNonEmpty = false;
     };
 
-    std::size_t i = 0;
-    while (i < n) {
+    auto startCell = [&] {
+        cellStart = r;
+        w = r;
+    };
+
+    while (r < n) {
         if (!inQuotes) {
-            std::size_t j = i;
-            while (j < n && !SPECIAL[static_cast<unsigned char>(p[j])]) ++j;
-            buf.append(p + i, j - i);
-            i = j;
-            if (i >= n) break;
-            const char c = p[i];
+            const std::size_t j = nextSpecial(p, r, n);
+            if (w != r) std::memmove(p + w, p + r, j - r);
+            w += j - r;
+            r = j;
+            if (r >= n) break;
+            const char c = p[r];
             if (c == '"') {
                 inQuotes = true;
-                ++i;
+                ++r;
             } else if (c == ',') {
                 endCell();
-                ++i;
+                ++r;
+                startCell();
             } else {
-                i += (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+                r += (c == '\r' && r + 1 < n && p[r + 1] == '\n') ? 2 : 1;
                 endCell();
                 endLine();
+                startCell();
             }
         } else {
-            const void* q = std::memchr(p + i, '"', n - i);
+            const void* q = std::memchr(p + r, '"', n - r);
             const std::size_t j = q ? static_cast<std::size_t>(static_cast<const char*>(q) - p) : n;
-            buf.append(p + i, j - i);
-            i = j;
-            if (i >= n) break;
-            if (i + 1 < n && p[i + 1] == '"') {
-                buf.push_back('"');
-                i += 2;
+            if (w != r) std::memmove(p + w, p + r, j - r);
+            w += j - r;
+            r = j;
+            if (r >= n) break;
+            if (r + 1 < n && p[r + 1] == '"') {
+                p[w++] = '"';
+                r += 2;
             } else {
                 inQuotes = false;
-                ++i;
+                ++r;
             }
         }
     }
@@ -145,8 +182,6 @@ CsvTable parseCsv(std::string_view text, std::string_view fileName) {
     endLine();
 
     if (!haveHeaders) throw UserError("CSV文件为空");
-    buf.shrink_to_fit();
-    cells.shrink_to_fit();
     return table;
 }
 

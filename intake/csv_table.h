@@ -1,5 +1,6 @@
 #pragma once
-// One parsed CSV file. The cell texts live in one buffer; every row holds
+// One parsed CSV file. The cell texts live in one buffer (the decoded text
+// itself, unquoted in place); every row holds
 // exactly one (offset, length) pair per header. A header name is resolved
 // to its column once (`column`), after which every cell access is O(1).
 // Tables are immutable after parsing; they are moved or shared, never copied.
@@ -47,7 +48,7 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    friend CsvTable parseCsv(std::string_view text, std::string_view fileName);
+    friend CsvTable parseCsv(std::string&& text, std::string_view fileName);
     struct Span {
         std::uint32_t offset;
         std::uint32_t length;
@@ -59,7 +60,13 @@ private:
 };
 
 // Turns decoded text into a table. Throws UserError("CSV文件为空") when the
-// text holds no line with a non-empty raw cell.
+// text holds no line with a non-empty raw cell. The text becomes the table's
+// buffer: cells are unquoted in place, so nothing is copied.
+CsvTable parseCsv(std::string&& text, std::string_view fileName);
+// The same on a copy of the text.
 CsvTable parseCsv(std::string_view text, std::string_view fileName);
+inline CsvTable parseCsv(const char* text, std::string_view fileName) {
+    return parseCsv(std::string_view(text), fileName);
+}
 
 }  // namespace corvana

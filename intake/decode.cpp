@@ -53,4 +53,10 @@ std::string decodeCsvBytes(std::string_view bytes) {
     return decodeGb18030(bytes);
 }
 
+std::string decodeCsvBytes(std::string&& bytes) {
+    if (!isStrictUtf8(bytes)) return decodeGb18030(bytes);
+    if (std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF") bytes.erase(0, 3);
+    return std::move(bytes);
+}
+
 }  // namespace corvana
