@@ -1,15 +1,19 @@
-// corvana_bench: how fast the intake reads a large call list, and how much
-// memory the parsed table takes.
+// corvana_bench: the intake, and the daily and weekly reports.
 //
-// Generates a 100,000-row delivery call list in memory (UTF-8 with a mark and
-// gb18030), then measures decodeCsvBytes + parseCsv against a memory-bound
-// floor (counting line feeds with memchr over the same bytes), the table's
-// size and the peak growth of the resident set. Writes the two files and the
-// figures to the output folder (build/bench by default), where
-// bench/wasm_bench.mjs reads them to time the WebAssembly build on the same
-// bytes.
+// Intake: how fast the intake reads a large call list, and how much memory
+// the parsed table takes. Generates a 100,000-row delivery call list in
+// memory (UTF-8 with a mark and gb18030), then measures decodeCsvBytes +
+// parseCsv against a memory-bound floor (counting line feeds with memchr over
+// the same bytes), the table's size and the peak growth of the resident set.
 //
-//   corvana_bench [--rows N] [--repeat N] [--out DIR]
+// Reports: see bench/reports_bench.cpp.
+//
+// Writes the generated files and the figures to the output folder
+// (build/bench by default), where bench/wasm_bench.mjs reads them to time the
+// WebAssembly build on the same bytes.
+//
+//   corvana_bench [--rows N] [--repeat N] [--out DIR] [--only intake|daily|weekly|reports]
+//                 [--cli PATH-OF-corvana-report | --no-cli]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -30,6 +35,8 @@
 #endif
 
 #include "bench/call_list.h"
+#include "bench/reports_bench.h"
+#include "bench/timing.h"
 #include "intake/csv_table.h"
 #include "intake/decode.h"
 
@@ -42,26 +49,7 @@ constexpr double MB = 1e6;
 constexpr double TARGET_MB_PER_S = 400.0;
 constexpr double TARGET_MEMORY_RATIO = 3.0;
 
-// Seconds of processor time of this process (wall time where that is not
-// available): steadier than wall time on a machine shared with other work.
-double now() {
-#if defined(__linux__)
-    timespec ts{};
-    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) == 0) return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-#endif
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double bestSeconds(int repeat, F&& run) {
-    double best = 1e300;
-    for (int i = 0; i < repeat; ++i) {
-        const double start = now();
-        run();
-        best = std::min(best, now() - start);
-    }
-    return best;
-}
+using corvana::bench::bestSeconds;
 
 std::size_t countLineFeeds(const std::string& bytes) {
     std::size_t count = 0;
@@ -196,26 +184,18 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
 }
 
-}  // namespace
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+    // Keep freed memory in the process, so that repeated runs measure the
+    // code and not the kernel handing out fresh pages (a page fault costs tens
+    // of microseconds in some virtual machines).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
-int main(int argc, char** argv) {
-    std::size_t rows = 100000;
-    int repeat = 7;
-    fs::path outDir = "build/bench";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc) {
-            rows = std::strtoull(argv[++i], nullptr, 10);
-        } else if (arg == "--repeat" && i + 1 < argc) {
-            repeat = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--out" && i + 1 < argc) {
-            outDir = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: corvana_bench [--rows N] [--repeat N] [--out DIR]\n");
-            return 2;
-        }
-    }
-
+// Returns the process exit code.
+int runIntakeBench(std::size_t rows, int repeat, const fs::path& outDir) {
     const corvana::bench::CallListFiles files = corvana::bench::makeCallList(rows, 20240315);
     std::printf("call list: %zu rows, 16 columns\n", rows);
 
@@ -226,13 +206,8 @@ int main(int argc, char** argv) {
     measureCold(files.utf8, utf8);
     measureCold(files.gb18030, gb);
 
-#if defined(__GLIBC__)
-    // From here on, keep freed memory in the process, so that repeated runs
-    // measure the reader and not the kernel handing out fresh pages (a page
-    // fault costs tens of microseconds in some virtual machines).
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+    // From here on, repeated runs reuse the memory freed by earlier ones.
+    keepFreedMemory();
 
     // The gb18030 file must hold the very same text, or its figures mean nothing.
     const bool sameText = corvana::decodeCsvBytes(files.gb18030) == corvana::decodeCsvBytes(files.utf8);
@@ -264,4 +239,58 @@ int main(int argc, char** argv) {
     std::fclose(json);
     std::printf("\nwrote calls.csv, calls_gb18030.csv and native.json to %s\n", outDir.string().c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t rows = 100000;
+    int repeat = 7;
+    fs::path outDir = "build/bench";
+    std::string only;
+#if defined(CORVANA_REPORT_CLI_PATH)
+    std::string cli = CORVANA_REPORT_CLI_PATH;
+#else
+    std::string cli;
+#endif
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rows" && i + 1 < argc) {
+            rows = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--out" && i + 1 < argc) {
+            outDir = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc &&
+                   (std::string_view(argv[i + 1]) == "intake" || std::string_view(argv[i + 1]) == "daily" ||
+                    std::string_view(argv[i + 1]) == "weekly" || std::string_view(argv[i + 1]) == "reports")) {
+            only = argv[++i];
+        } else if (arg == "--cli" && i + 1 < argc) {
+            cli = argv[++i];
+        } else if (arg == "--no-cli") {
+            cli.clear();
+        } else {
+            std::fprintf(stderr,
+                         "usage: corvana_bench [--rows N] [--repeat N] [--out DIR] "
+                         "[--only intake|daily|weekly|reports] [--cli PATH | --no-cli]\n");
+            return 2;
+        }
+    }
+
+    int code = 0;
+    if (only.empty() || only == "intake") {
+        code = runIntakeBench(rows, repeat, outDir);
+        if (code != 0 || only == "intake") return code;
+        std::printf("\n");
+    } else {
+        keepFreedMemory();
+    }
+    corvana::bench::ReportsBenchOptions options;
+    options.rows = rows;
+    options.repeat = repeat;
+    options.outDir = outDir;
+    options.cli = cli;
+    options.daily = only != "weekly";
+    options.weekly = only != "daily";
+    return corvana::bench::runReportsBench(options);
 }

@@ -1,14 +1,24 @@
-// Times decodeCsvBytes + parseCsv in the WebAssembly build on the call lists
-// that corvana_bench wrote, and compares with the native figures it saved.
+// Times the WebAssembly build in Node on the files that corvana_bench wrote,
+// and compares with the native figures it saved:
+// - intake: decodeCsvBytes + parseCsv of the call lists (native.json);
+// - the daily report: parsing the six files, the dailyReport export, and the
+//   two together (reports_native.json);
+// - the weekly reports: the weeklyReport export of each kind.
+// The reports computed here must be those computed natively: their figures'
+// JSON is compared with the JSON files corvana_bench wrote.
 //   node bench/wasm_bench.mjs [--dir build/bench] [--wasm build/wasm] [--repeat 7]
-// The time includes copying the file's bytes into the module, as the page
-// does when a file is picked.
-import { readFileSync } from 'node:fs';
+// Parse times include copying the file's bytes into the module, as the page
+// does when a file is picked. Times are processor time of the process, best
+// of N after five untimed runs, unless marked otherwise.
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { coreIsBuilt, loadCore } from '../workbench/wasm_node_loader.mjs';
 
 const TARGET_RATIO = 2.5;
+const DAILY_FIGURES_TARGET_MS = 30;
+const DAILY_WHOLE_TARGET_RATIO = 2;
+const WEEKLY_FIGURES_TARGET_MS = 50;
 const MB = 1e6;
 
 const options = { dir: 'build/bench', wasm: 'build/wasm', repeat: 7 };
@@ -32,47 +42,185 @@ const cpuSeconds = () => {
   return (user + system) / 1e6;
 };
 
-const native = JSON.parse(readFileSync(path.join(options.dir, 'native.json'), 'utf8'));
-const core = await loadCore(options.wasm);
+// Five runs first, untimed: the engine compiles hot WebAssembly functions again
+// in the background (tier-up), and that work would count as processor time.
+const WARM_UP_RUNS = 5;
+const timeOnce = (run) => {
+  const start = cpuSeconds();
+  run();
+  return cpuSeconds() - start;
+};
+const bestSeconds = (run) => {
+  for (let i = 0; i < WARM_UP_RUNS; ++i) run();
+  let best = Infinity;
+  for (let i = 0; i < options.repeat; ++i) best = Math.min(best, timeOnce(run));
+  return best;
+};
 
+const inDir = (file) => path.join(options.dir, file);
+const readBytes = (file) => new Uint8Array(readFileSync(inDir(file)));
+const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
+const label = (text) => `  ${text.padEnd(46)}`;
+
+const core = await loadCore(options.wasm);
+console.log(`WebAssembly in Node ${process.version}; times: processor time, best of ${options.repeat} runs after ${WARM_UP_RUNS} untimed ones\n`);
 let failed = false;
-for (const [label, file, key] of [
-  ['UTF-8 (with mark)', 'calls.csv', 'utf8'],
-  ['gb18030', 'calls_gb18030.csv', 'gb18030'],
-]) {
-  const bytes = new Uint8Array(readFileSync(path.join(options.dir, file)));
-  const parse = () => {
-    const table = core.parseTable(bytes, file);
-    if (!(table instanceof core.CsvTable)) throw new Error(`${file}: ${table.error}`);
-    const figures = { rows: table.rowCount, tableBytes: table.memoryBytes };
-    table.delete();
-    return figures;
+
+function parse(bytes, file) {
+  const table = core.parseTable(bytes, file);
+  if (!(table instanceof core.CsvTable)) throw new Error(`${file}: ${table.error}`);
+  return table;
+}
+
+function line(text, ms, note = '') {
+  console.log(`${label(text)} ${fixed(ms, 2, 9)} ms${note}`);
+}
+
+function againstTarget(text, ms, targetMs, note = '') {
+  const met = ms <= targetMs;
+  console.log(`${label(text)} ${fixed(ms, 2, 9)} ms  (target <= ${targetMs} ms: ${met ? 'met' : 'NOT MET'}, ` +
+              `${(ms / targetMs).toFixed(2)} of target)${note}`);
+}
+
+function ratio(text, value, target) {
+  const met = value <= target;
+  console.log(`${label(text)} ${fixed(value, 2, 9)} x   (target <= ${target} x: ${met ? 'met' : 'NOT MET'}, ` +
+              `${(value / target).toFixed(2)} of target)`);
+}
+
+function sameAsNative(what, json, file) {
+  const expected = readFileSync(inDir(file), 'utf8');
+  if (json !== expected) {
+    console.error(`  ${what}: the WebAssembly build computes another report than the native build (${file})`);
+    failed = true;
+  } else {
+    console.log(`  ${what}: the same figures as natively (${file})`);
+  }
+}
+
+// ---- intake -----------------------------------------------------------------------
+
+if (existsSync(inDir('native.json'))) {
+  const native = JSON.parse(readFileSync(inDir('native.json'), 'utf8'));
+  for (const [title, file, key] of [
+    ['UTF-8 (with mark)', 'calls.csv', 'utf8'],
+    ['gb18030', 'calls_gb18030.csv', 'gb18030'],
+  ]) {
+    const bytes = readBytes(file);
+    const once = () => {
+      const table = parse(bytes, file);
+      const figures = { rows: table.rowCount, tableBytes: table.memoryBytes };
+      table.delete();
+      return figures;
+    };
+
+    const coldStart = performance.now();
+    const { rows, tableBytes } = once();
+    const coldMs = performance.now() - coldStart;
+    const best = bestSeconds(once);
+
+    const n = native[key];
+    const r = (best * 1e3) / n.totalMs;
+    if (rows !== n.rows) {
+      console.error(`${file}: ${rows} rows in WebAssembly, ${n.rows} natively`);
+      failed = true;
+    }
+    console.log(`${title}: ${(bytes.length / MB).toFixed(1)} MB, ${rows} rows`);
+    console.log(`  decode + parse            ${fixed(best * 1e3, 2, 8)} ms  ${fixed(bytes.length / MB / best, 0, 7)} MB/s`);
+    console.log(`  native decode + parse     ${fixed(n.totalMs, 2, 8)} ms  ${fixed(n.bytes / MB / (n.totalMs / 1e3), 0, 7)} MB/s`);
+    console.log(`  WebAssembly / native      ${fixed(r, 2, 8)} x   (target <= ${TARGET_RATIO} x: ${r <= TARGET_RATIO ? 'met' : 'NOT MET'})`);
+    console.log(`  first run                 ${fixed(coldMs, 2, 8)} ms  (wall time, memory growth included)`);
+    console.log(`  table memory              ${fixed(tableBytes / MB, 1, 8)} MB  ${fixed(tableBytes / n.bytes, 2, 7)} x file`);
+    console.log(`  module memory after runs  ${fixed(core.HEAPU8.length / MB, 1, 8)} MB  ${fixed(core.HEAPU8.length / n.bytes, 2, 7)} x file`);
+    console.log('');
+  }
+} else {
+  console.log(`intake: skipped, ${inDir('native.json')} is missing (corvana_bench --only intake writes it)\n`);
+}
+
+// ---- reports ----------------------------------------------------------------------
+
+const reportsFile = inDir('reports_native.json');
+const reports = existsSync(reportsFile) ? JSON.parse(readFileSync(reportsFile, 'utf8')) : {};
+
+if (reports.daily) {
+  const n = reports.daily;
+  const files = ['daily_roster.csv', 'daily_delivery.csv', 'daily_after_sales.csv', 'daily_low_score.csv',
+                 'daily_lfp.csv', 'daily_fault_repair.csv'];
+  const bytes = files.map(readBytes);
+  const parseAll = () => bytes.map((b, i) => parse(b, files[i]));
+  const release = (tables) => tables.forEach((t) => t.delete());
+  const report = ([roster, ...lines]) => {
+    const result = core.dailyReport(roster, lines, n.date);
+    if (result.error !== undefined) throw new Error(`dailyReport: ${result.error}`);
+    return result;
   };
 
+  console.log(`daily report of ${n.date}: six files, ${(n.bytes / MB).toFixed(1)} MB in all`);
+  const tables = parseAll();
   const coldStart = performance.now();
-  const { rows, tableBytes } = parse();
+  const first = report(tables);
   const coldMs = performance.now() - coldStart;
-  let best = Infinity;
-  for (let i = 0; i < options.repeat; ++i) {
-    const start = cpuSeconds();
-    parse();
-    best = Math.min(best, cpuSeconds() - start);
-  }
+  const exportSeconds = bestSeconds(() => report(tables));
+  release(tables);
+  // Parsing alone and the whole run take turns, so that both meet the same
+  // conditions of the machine and of the module's memory.
+  let parseSeconds = Infinity;
+  let wholeSeconds = Infinity;
+  bestSeconds(() => {
+    parseSeconds = Math.min(parseSeconds, timeOnce(() => release(parseAll())));
+    wholeSeconds = Math.min(wholeSeconds, timeOnce(() => {
+      const t = parseAll();
+      report(t);
+      release(t);
+    }));
+  });
+  sameAsNative('dailyReport', first.json, 'daily_figures.json');
 
-  const n = native[key];
-  const ratio = (best * 1e3) / n.totalMs;
-  const met = ratio <= TARGET_RATIO;
-  if (rows !== n.rows) {
-    console.error(`${file}: ${rows} rows in WebAssembly, ${n.rows} natively`);
-    failed = true;
+  line('decode + parse of the six files', parseSeconds * 1e3,
+       `  (native ${n.parseMs.toFixed(2)} ms, ${(parseSeconds * 1e3 / n.parseMs).toFixed(2)} x)`);
+  againstTarget('dailyReport: figures + JSON + document', exportSeconds * 1e3, DAILY_FIGURES_TARGET_MS,
+                `\n${label('')}            (the target is of the figures alone; native figures ${n.figuresMs.toFixed(2)} ms,` +
+                ` figures + JSON + document ${n.exportMs.toFixed(2)} ms, ${(exportSeconds * 1e3 / n.exportMs).toFixed(2)} x)`);
+  line('dailyReport, first call', coldMs, '  (wall time)');
+  line('whole run: parse the six files + dailyReport', wholeSeconds * 1e3);
+  ratio('whole run / parse', wholeSeconds / parseSeconds, DAILY_WHOLE_TARGET_RATIO);
+  console.log(`${label('module memory after runs')} ${fixed(core.HEAPU8.length / MB, 1, 9)} MB`);
+  console.log('');
+} else {
+  console.log(`daily report: skipped, ${reportsFile} has no daily figures (corvana_bench --only daily writes them)\n`);
+}
+
+for (const [kind, stem] of [['delivery', 'weekly_delivery'], ['afterSales', 'weekly_after_sales']]) {
+  const n = reports.weekly?.[kind];
+  if (!n) {
+    console.log(`weekly ${kind} report: skipped, ${reportsFile} has no weekly figures\n`);
+    continue;
   }
-  console.log(`${label}: ${(bytes.length / MB).toFixed(1)} MB, ${rows} rows (WebAssembly in Node ${process.version})`);
-  console.log(`  decode + parse            ${(best * 1e3).toFixed(2).padStart(8)} ms  ${(bytes.length / MB / best).toFixed(0).padStart(7)} MB/s`);
-  console.log(`  native decode + parse     ${n.totalMs.toFixed(2).padStart(8)} ms  ${(n.bytes / MB / (n.totalMs / 1e3)).toFixed(0).padStart(7)} MB/s`);
-  console.log(`  WebAssembly / native      ${ratio.toFixed(2).padStart(8)} x   (target <= ${TARGET_RATIO} x: ${met ? 'met' : 'NOT MET'})`);
-  console.log(`  first run                 ${coldMs.toFixed(2).padStart(8)} ms  (wall time, memory growth included)`);
-  console.log(`  table memory              ${(tableBytes / MB).toFixed(1).padStart(8)} MB  ${(tableBytes / n.bytes).toFixed(2).padStart(7)} x file`);
-  console.log(`  module memory after runs  ${(core.HEAPU8.length / MB).toFixed(1).padStart(8)} MB  ${(core.HEAPU8.length / n.bytes).toFixed(2).padStart(7)} x file`);
+  const files = [`${stem}_stats.csv`, `${stem}_details.csv`];
+  const bytes = files.map(readBytes);
+  console.log(`weekly ${kind} report of ${n.start} to ${n.end}: two files, ${(n.bytes / MB).toFixed(1)} MB`);
+  const parseSeconds = bestSeconds(() => bytes.forEach((b, i) => parse(b, files[i]).delete()));
+  const [stats, details] = bytes.map((b, i) => parse(b, files[i]));
+  const report = () => {
+    const result = core.weeklyReport(kind, stats, details, n.start, n.end, n.model);
+    if (result.error !== undefined) throw new Error(`weeklyReport: ${result.error}`);
+    return result;
+  };
+  const coldStart = performance.now();
+  const first = report();
+  const coldMs = performance.now() - coldStart;
+  const exportSeconds = bestSeconds(report);
+  stats.delete();
+  details.delete();
+  sameAsNative('weeklyReport', first.json, `${stem}.json`);
+
+  line('decode + parse of the two files', parseSeconds * 1e3,
+       `  (native ${n.parseMs.toFixed(2)} ms, ${(parseSeconds * 1e3 / n.parseMs).toFixed(2)} x)`);
+  againstTarget('weeklyReport: figures + JSON + article + drawings', exportSeconds * 1e3, WEEKLY_FIGURES_TARGET_MS,
+                `\n${label('')}            (the target is of the figures alone; native figures ${n.figuresMs.toFixed(2)} ms,` +
+                ` the export's work ${n.exportMs.toFixed(2)} ms, ${(exportSeconds * 1e3 / n.exportMs).toFixed(2)} x)`);
+  line('weeklyReport, first call', coldMs, '  (wall time)');
   console.log('');
 }
 process.exit(failed ? 1 : 0);

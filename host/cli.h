@@ -24,6 +24,11 @@ std::string readFileBytes(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 // The last path component, as a file chooser reports it.
 std::string baseName(const std::string& path);
+// A JSON value as one line of text; invalid UTF-8 (from arguments) becomes U+FFFD.
+template <class Json>
+std::string jsonLine(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 // Prints a refusal: {"error":"<message>"} with --json, else the message.
 void printRefusal(Io& io, bool json, const std::string& message);
 

@@ -32,7 +32,7 @@ std::string baseName(const std::string& path) {
 
 void printRefusal(Io& io, bool json, const std::string& message) {
     if (json) {
-        io.out << nlohmann::json{{"error", message}}.dump() << "\n";
+        io.out << jsonLine(nlohmann::json{{"error", message}});
     } else {
         io.err << message << "\n";
     }

@@ -3,7 +3,6 @@
 #include <array>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "host/cli.h"
@@ -13,14 +12,13 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
+#include "output/report_json.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
 
 namespace corvana::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct DailyOptions {
     std::string roster;
@@ -32,48 +30,6 @@ struct DailyOptions {
 
 CsvTable readTable(const std::string& path) {
     return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
-
-Json statsJson(const CallStats& s) {
-    return Json{{"outbound", s.outbound}, {"connected", s.connected}, {"connectionRate", s.connectionRate}};
-}
-
-Json lineJson(std::string_view label, const DailyLineReport& r) {
-    Json people = Json::array();
-    for (const auto& p : r.people) {
-        people.push_back(Json{{"name", p.name},
-                              {"outbound", p.outbound},
-                              {"connected", p.connected},
-                              {"connectionRate", p.connectionRate}});
-    }
-    return Json{{"label", label},
-                {"date", r.date},
-                {"mtdStartDate", r.mtdStartDate},
-                {"mtdEndDate", r.mtdEndDate},
-                {"daily", statsJson(r.daily)},
-                {"mtd", statsJson(r.mtd)},
-                {"people", std::move(people)}};
-}
-
-Json figuresJson(const DailyReportDocument& doc, const std::vector<std::string>& staff) {
-    const Attendance& a = doc.attendance;
-    Json j;
-    j["attendance"] = Json{{"date", a.date},
-                           {"dateHeader", a.dateHeader},
-                           {"found", a.found},
-                           {"names", a.names},
-                           {"count", a.count}};
-    j["rosterNames"] = staff;
-    Json lines = Json::array();
-    const auto reports = dailyLineReports(doc);
-    for (std::size_t i = 0; i < reports.size(); ++i) lines.push_back(lineJson(DAILY_LINES()[i].label, *reports[i]));
-    j["lines"] = std::move(lines);
-    const DailyTotals t = computeDailyTotals(doc);
-    j["dayTotal"] = statsJson(t.dayTotal);
-    j["mtdTotal"] = statsJson(t.mtdTotal);
-    j["dayAverage"] = statsJson(t.dayAverage);
-    j["mtdAverage"] = statsJson(t.mtdAverage);
-    return j;
 }
 
 void runDaily(Io& io, const DailyOptions& o) {
@@ -99,7 +55,7 @@ void runDaily(Io& io, const DailyOptions& o) {
     }
 
     if (o.json) {
-        io.out << figuresJson(doc, staff).dump() << "\n";
+        io.out << jsonLine(dailyFiguresJson(doc, staff));
         return;
     }
     // The report is shown only for a date that the roster has a column for.

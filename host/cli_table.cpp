@@ -22,7 +22,7 @@ void addTableCommand(CLI::App& app, Io& io) {
                 j["fileName"] = table.fileName();
                 j["headers"] = table.headers();
                 j["rowCount"] = table.rowCount();
-                io.out << j.dump() << "\n";
+                io.out << jsonLine(j);
             } else {
                 io.out << "文件：" << table.fileName() << "\n";
                 io.out << "表头：";

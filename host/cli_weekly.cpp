@@ -1,8 +1,6 @@
 // corvana-report weekly: the delivery or after-sales weekly report of a week,
 // written as the export document with its charts, or its figures as JSON.
-#include <cmath>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
+#include "output/report_json.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/chart_render.h"
 #include "reports/weekly/weekly_document.h"
@@ -21,8 +20,6 @@
 
 namespace corvana::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct WeeklyOptions {
     std::string kind;
@@ -37,87 +34,6 @@ struct WeeklyOptions {
 
 CsvTable readTable(const std::string& path) {
     return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
-
-// Whole numbers print as integers, others in their shortest form.
-Json number(double v) {
-    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= 9007199254740991.0) {
-        return static_cast<long long>(v);
-    }
-    return v;
-}
-
-Json scoreCountsJson(const ScoreCounts& s) {
-    return Json{{"1", s[1]}, {"2", s[2]}, {"3", s[3]}, {"4", s[4]}, {"5", s[5]}};
-}
-
-Json detailRowJson(const DetailRow& d) {
-    return Json{{"center", d.center},     {"storeCode", d.storeCode}, {"region", d.region},
-                {"district", d.district}, {"orderNo", d.orderNo},     {"vin", d.vin},
-                {"score", d.score},       {"feedback", d.feedback},   {"category", d.category},
-                {"ticketNo", d.ticketNo}, {"visitDate", d.visitDate}, {"tag", d.tag}};
-}
-
-Json detailRowsJson(const std::vector<DetailRow>& rows) {
-    Json j = Json::array();
-    for (const DetailRow& d : rows) j.push_back(detailRowJson(d));
-    return j;
-}
-
-Json cumulativeJson(const CumulativeFigures& c) {
-    Json j;
-    j["outbound"] = number(c.outbound);
-    j["connected"] = number(c.connected);
-    j["connectionRate"] = c.connectionRate;
-    j["scoreCounts"] = scoreCountsJson(c.scoreCounts);
-    j["feedbackCount"] = c.feedbackCount;
-    j["feedbackRate"] = c.feedbackRate;
-    j["complaintCount"] = c.complaintCount;
-    j["complaintRate"] = c.complaintRate;
-    j["positiveRate"] = c.positiveRate;
-    j["lowRate"] = c.lowRate;
-    return j;
-}
-
-// Every field of the report under its own name, in the record's order.
-Json weeklyReportJson(const WeeklyReport& r) {
-    Json j;
-    j["kind"] = weeklyKindName(r.kind);
-    j["title"] = r.title;
-    j["rangeLabel"] = r.rangeLabel;
-    j["startDate"] = r.startDate;
-    j["endDate"] = r.endDate;
-    j["model"] = r.model;
-    j["outbound"] = number(r.outbound);
-    j["connected"] = number(r.connected);
-    j["connectionRate"] = r.connectionRate;
-    j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
-    j["positiveCount"] = r.positiveCount;
-    j["lowCount"] = r.lowCount;
-    j["positiveRate"] = r.positiveRate;
-    j["lowRate"] = r.lowRate;
-    j["feedbackCount"] = r.feedbackCount;
-    j["feedbackRate"] = r.feedbackRate;
-    j["complaintCount"] = r.complaintCount;
-    j["complaintRate"] = r.complaintRate;
-    j["complaints"] = detailRowsJson(r.complaints);
-    j["feedbackRows"] = detailRowsJson(r.feedbackRows);
-    Json categories = Json::array();
-    for (const auto& [category, count] : r.feedbackCategories) {
-        categories.push_back(Json{{"category", category}, {"count", count}});
-    }
-    j["feedbackCategories"] = std::move(categories);
-    j["dueCustomers"] = r.dueCustomers;
-    j["calledCustomers"] = r.calledCustomers;
-    j["callRate"] = r.callRate;
-    j["successfulCustomers"] = r.successfulCustomers;
-    j["successRate"] = r.successRate;
-    j["averageScore"] = r.averageScore ? number(*r.averageScore) : Json(nullptr);
-    j["satisfactionRate"] = r.satisfactionRate;
-    j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
-    if (r.issueCount) j["issueCount"] = *r.issueCount;
-    if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);
-    return j;
 }
 
 void runWeekly(Io& io, const WeeklyOptions& o) {
@@ -151,7 +67,7 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
     const WeeklyReport report = delivery ? computeDeliveryWeekly(stats, details, start, end, o.model)
                                          : computeAfterSalesWeekly(stats, details, start, end);
     if (o.json) {
-        io.out << weeklyReportJson(report).dump() << "\n";
+        io.out << jsonLine(weeklyReportJson(report));
         return;
     }
     // The export document with both charts embedded (the pie chart only for

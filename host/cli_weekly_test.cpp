@@ -217,3 +217,17 @@ TEST(CliWeekly, UnknownKindIsAUsageError) {
 
 }  // namespace
 }  // namespace corvana::cli
+
+namespace corvana::cli {
+namespace {
+
+// Arguments are outside input: invalid UTF-8 in them must not bring the
+// command down while it writes JSON.
+TEST(CliWeekly, InvalidUtf8InArgumentsIsReplaced) {
+    const CliResult r = run(deliveryArgs({"--json", "--model", "RQ\xff"}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"model\":\"RQ\xEF\xBF\xBD\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvana::cli

@@ -22,14 +22,27 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "intake/csv_table.h"
+#include "intake/dates.h"
 #include "intake/decode.h"
+#include "intake/recognition.h"
 #include "intake/user_error.h"
+#include "output/report_document.h"
+#include "output/report_json.h"
+#include "reports/daily/call_stats.h"
+#include "reports/daily/daily_document.h"
+#include "reports/daily/roster.h"
+#include "reports/weekly/chart_drawing.h"
+#include "reports/weekly/collator.h"
+#include "reports/weekly/weekly_document.h"
+#include "reports/weekly/weekly_figures.h"
 
 using emscripten::val;
 
@@ -173,6 +186,142 @@ val parseTable(const val& bytes, const std::string& fileName) {
 // The decoded text of a file (strict UTF-8, else gb18030).
 val decodeBytes(const val& bytes) { return jsString(decodeCsvBytes(bytesOf(bytes).view())); }
 
+// ---- reports -------------------------------------------------------------------
+// The reports take the tables as CsvTable handles and hand back texts: the
+// figures as the same JSON text that `corvana-report daily|weekly --json`
+// prints, and the report markup. Every table passes its upload slot's check
+// first, exactly as the command line applies it, so that a table in the wrong
+// slot is refused with the slot's message. Arguments of the wrong kind (not a
+// handle, an unknown report kind, a comparison that is not a function) are
+// programming errors and raise a TypeError before any work is done.
+
+// The table behind a handle passed from JavaScript.
+std::shared_ptr<const CsvTable> tableOf(const val& handle, const char* what) {
+    if (!handle.instanceof(val::module_property("CsvTable"))) throwTypeError(what);
+    return handle.as<TableHandle>().table();
+}
+
+// True for the weekly report kind "delivery", false for "afterSales".
+bool isDeliveryKind(const std::string& kind) {
+    if (kind == "delivery") return true;
+    if (kind == "afterSales") return false;
+    throwTypeError("weekly report kind: expected \"delivery\" or \"afterSales\"");
+}
+
+// The text ordering of the page: a JavaScript function (a, b) → number, such
+// as Intl.Collator('zh-CN').compare. Only the sign of its result counts.
+FunctionCollator collatorOf(const val& compare) {
+    if (compare.typeOf().as<std::string>() != "function") throwTypeError("compare: expected a function");
+    return FunctionCollator([compare](std::string_view a, std::string_view b) {
+        const double order = compare(jsString(a), jsString(b)).as<double>();
+        return order < 0 ? -1 : order > 0 ? 1 : 0;  // NaN compares equal
+    });
+}
+
+val stringList(const std::vector<std::string>& texts) {
+    val list = val::array();
+    for (const std::string& t : texts) list.call<void>("push", jsString(t));
+    return list;
+}
+
+// The daily report of one date from the roster and the five call lists (an
+// array of five handles in the order 交付, 售后, 随手评低分, LFP电池专项回收,
+// 故障维修). Gives {json, html}: the figures, and the export document — empty
+// text when the roster has no column for the date, for then no report is
+// shown (the figures still are, with attendance.found false). Refusals as
+// {error}: a table that fails its slot's check, or a date that is not one.
+val dailyReport(const val& rosterHandle, const val& lineHandles, const std::string& dateText) {
+    const std::shared_ptr<const CsvTable> roster = tableOf(rosterHandle, "roster: expected a CsvTable");
+    if (!lineHandles.isArray() || lineHandles["length"].as<int>() != 5) {
+        throwTypeError("call lists: expected an array of five CsvTable handles");
+    }
+    std::array<std::shared_ptr<const CsvTable>, 5> calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        calls[i] = tableOf(lineHandles[i], "call lists: expected an array of five CsvTable handles");
+    }
+    return guarded([&] {
+        if (!isRosterTable(*roster)) throw UserError(std::string(ROSTER_SLOT_MESSAGE));
+        for (std::size_t i = 0; i < calls.size(); ++i) DAILY_LINES()[i].check(*calls[i]);
+        if (!parseCellDate(dateText)) throw UserError("请选择正确的日报日期");
+
+        const std::vector<std::string> staff = rosterNames(*roster);
+        DailyReportDocument doc;
+        doc.selectedDate = dateText;
+        doc.attendance = lookupAttendance(*roster, dateText);
+        doc.rosterPeopleCount = static_cast<long long>(staff.size());
+        const std::array<DailyLineReport*, 5> slots = {&doc.deliveryReport, &doc.afterSalesReport,
+                                                       &doc.lowScoreReport, &doc.lfpReport,
+                                                       &doc.faultRepairReport};
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            *slots[i] = buildDailyLineReport(DAILY_LINES()[i], *calls[i], dateText, staff);
+        }
+
+        val result = val::object();
+        result.set("json", jsString(dailyFiguresJson(doc, staff).dump()));
+        result.set("html", doc.attendance.found
+                               ? jsString(buildReportDocument(dailyReportTitle(dateText), renderDailyReport(doc)))
+                               : jsString(""));
+        return result;
+    });
+}
+
+// The week that the workbench proposes for a statistics table and a call list
+// of the kind: {start, end} as YYYY-MM-DD, or null when there is none.
+val proposeWeek(const std::string& kind, const val& statsHandle, const val& detailsHandle) {
+    const bool delivery = isDeliveryKind(kind);
+    const auto stats = tableOf(statsHandle, "statistics table: expected a CsvTable");
+    const auto details = tableOf(detailsHandle, "call list: expected a CsvTable");
+    return guarded([&] {
+        const auto range = proposeWeeklyRange(
+            *stats, *details, delivery ? DELIVERY_VISIT_DATE_HEADER : AFTER_SALES_VISIT_DATE_HEADER);
+        if (!range) return val::null();
+        val result = val::object();
+        result.set("start", jsString(range->first));
+        result.set("end", jsString(range->second));
+        return result;
+    });
+}
+
+// The weekly report of kind "delivery" or "afterSales" over the dates as
+// entered (the model name counts for the delivery report only). Gives
+// {json, articleHtml, barDrawing, pieDrawing}: the figures; the report
+// element without its two pictures, which the page draws from the drawings
+// and places itself; and the two charts as drawing operations (drawingToJson)
+// for the page to replay on a canvas — pieDrawing is empty text for the
+// after-sales report, which has no pie chart. Refusals as {error}.
+val weeklyReport(const std::string& kind, const val& statsHandle, const val& detailsHandle,
+                 const std::string& start, const std::string& end, const std::string& model) {
+    const bool delivery = isDeliveryKind(kind);
+    const auto stats = tableOf(statsHandle, "statistics table: expected a CsvTable");
+    const auto details = tableOf(detailsHandle, "call list: expected a CsvTable");
+    return guarded([&] {
+        if (recognizeWeeklyTable(*stats) != WeeklyTableKind::stats) throw UserError(std::string(STATS_SLOT_MESSAGE));
+        if (delivery) {
+            if (recognizeWeeklyTable(*details) != WeeklyTableKind::details) {
+                throw UserError(std::string(DETAILS_SLOT_MESSAGE));
+            }
+        } else {
+            checkAfterSalesCallList(*details);
+        }
+        const WeeklyReport report = delivery ? computeDeliveryWeekly(*stats, *details, start, end, model)
+                                             : computeAfterSalesWeekly(*stats, *details, start, end);
+        val result = val::object();
+        result.set("json", jsString(weeklyReportJson(report).dump()));
+        result.set("articleHtml", jsString(WeeklyReportDocument{report, {}, {}}.html()));
+        result.set("barDrawing", jsString(drawingToJson(drawCategoryBarChart(report))));
+        result.set("pieDrawing", jsString(delivery ? drawingToJson(drawScorePieChart(report)) : std::string()));
+        return result;
+    });
+}
+
+// The model names of a call list for the model field's suggestions, ordered by
+// the page's comparison (Intl.Collator('zh-CN').compare).
+val modelNames(const val& detailsHandle, const val& compare) {
+    const auto details = tableOf(detailsHandle, "call list: expected a CsvTable");
+    const FunctionCollator collator = collatorOf(compare);
+    return guarded([&] { return stringList(listModelNames(*details, collator)); });
+}
+
 }  // namespace
 }  // namespace corvana::wasm
 
@@ -189,4 +338,8 @@ EMSCRIPTEN_BINDINGS(corvana_core) {
 
     emscripten::function("parseTable", &parseTable);
     emscripten::function("decodeCsvBytes", &decodeBytes);
+    emscripten::function("dailyReport", &dailyReport);
+    emscripten::function("proposeWeeklyRange", &proposeWeek);
+    emscripten::function("weeklyReport", &weeklyReport);
+    emscripten::function("listModelNames", &modelNames);
 }

@@ -1,0 +1,455 @@
+// The daily and weekly reports on realistic inputs of 100,000 rows per call
+// list (bench/report_data.h): how long the figures take once the files are
+// parsed, how the whole run to the document compares with only reading and
+// parsing the files, and how long the two weekly charts take to draw and
+// encode. Also runs the real corvana-report daily command end to end against
+// corvana-report table on the same six files.
+//
+// Times are processor time, best of N, unless marked otherwise. The figures
+// are printed and written to reports_native.json, and the figures' JSON of
+// every report to a file of its own, where bench/wasm_bench.mjs reads them to
+// time the WebAssembly build on the same files and check that it computes the
+// same reports.
+#include "bench/reports_bench.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+#include "bench/report_data.h"
+#include "bench/timing.h"
+#include "intake/csv_table.h"
+#include "intake/dates.h"
+#include "intake/decode.h"
+#include "intake/recognition.h"
+#include "output/report_document.h"
+#include "output/report_json.h"
+#include "reports/daily/call_stats.h"
+#include "reports/daily/daily_document.h"
+#include "reports/daily/roster.h"
+#include "reports/weekly/chart_drawing.h"
+#include "reports/weekly/chart_render.h"
+#include "reports/weekly/weekly_document.h"
+#include "reports/weekly/weekly_figures.h"
+
+namespace corvana::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double DAILY_FIGURES_TARGET_MS = 30;
+constexpr double DAILY_WHOLE_TARGET_RATIO = 2;
+constexpr double WEEKLY_FIGURES_TARGET_MS = 50;
+constexpr double CHARTS_TARGET_MS = 150;
+
+constexpr std::uint64_t SEED = 20251215;
+
+// ---- printing ----------------------------------------------------------------------
+
+void figure(const char* label, double seconds, const char* note = "") {
+    std::printf("  %-46s %9.2f ms%s\n", label, seconds * 1e3, note);
+}
+
+void againstTarget(const char* label, double seconds, double targetMs) {
+    const double ms = seconds * 1e3;
+    std::printf("  %-46s %9.2f ms  (target <= %.0f ms: %s, %.2f of target)\n", label, ms, targetMs,
+                ms <= targetMs ? "met" : "NOT MET", ms / targetMs);
+}
+
+void ratioAgainstTarget(const char* label, double ratio, double target) {
+    std::printf("  %-46s %9.2f x   (target <= %.0f x: %s, %.2f of target)\n", label, ratio, target,
+                ratio <= target ? "met" : "NOT MET", ratio / target);
+}
+
+// ---- files -----------------------------------------------------------------------
+
+bool writeBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    return static_cast<bool>(out);
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return std::move(ss).str();
+}
+
+// What every upload does with a file.
+CsvTable readTable(const fs::path& path) { return parseCsv(decodeCsvBytes(readBytes(path)), path.filename().string()); }
+
+// ---- child processes -------------------------------------------------------------
+
+struct ChildTime {
+    bool ok = false;
+    double processorSeconds = 0;  // user + system time of the child
+};
+
+// Runs a command with its output discarded; its processor time from the kernel.
+ChildTime runChild(const std::vector<std::string>& args) {
+    ChildTime t;
+#if defined(__linux__)
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return t;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return t;
+    t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    t.processorSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+#else
+    (void)args;
+#endif
+    return t;
+}
+
+// Best of `repeat` runs; negative when a run fails.
+double bestChildSeconds(int repeat, const std::vector<std::string>& args) {
+    double best = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+        const ChildTime t = runChild(args);
+        if (!t.ok) return -1;
+        best = std::min(best, t.processorSeconds);
+    }
+    return best;
+}
+
+// ---- daily -----------------------------------------------------------------------
+
+struct DailyTables {
+    CsvTable roster;
+    std::array<CsvTable, 5> lines;
+};
+
+struct DailyFigures {
+    std::vector<std::string> staff;
+    DailyReportDocument doc;
+};
+
+// The figures as the workbench and the command line compute them: who is on
+// shift, the staff, and the five lines.
+DailyFigures computeDaily(const DailyTables& t, std::string_view date) {
+    DailyFigures f;
+    f.staff = rosterNames(t.roster);
+    f.doc.selectedDate = std::string(date);
+    f.doc.attendance = lookupAttendance(t.roster, date);
+    f.doc.rosterPeopleCount = static_cast<long long>(f.staff.size());
+    const std::array<DailyLineReport*, 5> slots = {&f.doc.deliveryReport, &f.doc.afterSalesReport,
+                                                   &f.doc.lowScoreReport, &f.doc.lfpReport, &f.doc.faultRepairReport};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        *slots[i] = buildDailyLineReport(DAILY_LINES()[i], t.lines[i], date, f.staff);
+    }
+    return f;
+}
+
+std::string dailyDocument(const DailyFigures& f, std::string_view date) {
+    return buildReportDocument(dailyReportTitle(date), renderDailyReport(f.doc));
+}
+
+struct DailyResult {
+    std::size_t bytes = 0;
+    double parseSeconds = 0;      // decode + parse of the six files, from memory
+    double readParseSeconds = 0;  // read from disk, decode, parse
+    double figuresSeconds = 0;
+    double exportSeconds = 0;  // checks + figures + JSON + document, as the WebAssembly export does
+    double wholeSeconds = 0;   // read + parse + figures + document written, as the command does
+    double cliDailySeconds = -1;
+    double cliTableSeconds = -1;  // the six table runs together
+    double cliStartSeconds = -1;
+};
+
+bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
+    const DailyFiles files = makeDailyFiles(o.rows, SEED);
+    std::vector<fs::path> paths = {o.outDir / DAILY_ROSTER_FILE};
+    if (!writeBytes(paths[0], files.roster)) return false;
+    r.bytes = files.roster.size();
+    for (std::size_t i = 0; i < files.lines.size(); ++i) {
+        paths.push_back(o.outDir / DAILY_LINE_FILES[i]);
+        if (!writeBytes(paths.back(), files.lines[i])) return false;
+        r.bytes += files.lines[i].size();
+    }
+    const std::string_view date = DAILY_REPORT_DATE;
+    std::printf("daily report of %.*s: roster of %zu staff x 31 days, five call lists of %zu rows, %.1f MB in all\n",
+                static_cast<int>(date.size()), date.data(), DAILY_STAFF, o.rows, static_cast<double>(r.bytes) / 1e6);
+
+    DailyTables tables;
+    r.parseSeconds = bestSeconds(o.repeat, [&] {
+        tables.roster = parseCsv(decodeCsvBytes(files.roster), "roster.csv");
+        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = parseCsv(decodeCsvBytes(files.lines[i]), "calls.csv");
+    });
+    r.readParseSeconds = bestSeconds(o.repeat, [&] {
+        tables.roster = readTable(paths[0]);
+        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = readTable(paths[i + 1]);
+    });
+
+    DailyFigures f;
+    r.figuresSeconds = bestSeconds(o.repeat, [&] { f = computeDaily(tables, date); });
+
+    std::string json, document;
+    r.exportSeconds = bestSeconds(o.repeat, [&] {
+        if (!isRosterTable(tables.roster)) std::abort();
+        for (std::size_t i = 0; i < 5; ++i) DAILY_LINES()[i].check(tables.lines[i]);
+        const DailyFigures g = computeDaily(tables, date);
+        json = dailyFiguresJson(g.doc, g.staff).dump();
+        document = dailyDocument(g, date);
+    });
+
+    const fs::path wholeOut = o.outDir / "daily_report.html";
+    r.wholeSeconds = bestSeconds(o.repeat, [&] {
+        DailyTables t;
+        t.roster = readTable(paths[0]);
+        for (std::size_t i = 0; i < 5; ++i) t.lines[i] = readTable(paths[i + 1]);
+        const DailyFigures g = computeDaily(t, date);
+        if (!writeBytes(wholeOut, dailyDocument(g, date))) std::abort();
+    });
+
+    const DailyTotals totals = computeDailyTotals(f.doc);
+    std::printf(
+        "  on shift %lld of %zu; day: %lld outbound, %lld connected; month to date (from %s): %lld outbound, "
+        "%lld connected\n",
+        f.doc.attendance.count, f.staff.size(), totals.dayTotal.outbound, totals.dayTotal.connected,
+        f.doc.deliveryReport.mtdStartDate.c_str(), totals.mtdTotal.outbound, totals.mtdTotal.connected);
+    std::printf("  times: processor time, best of %d runs\n", o.repeat);
+    figure("decode + parse of the six files (in memory)", r.parseSeconds);
+    figure("read + decode + parse of the six files", r.readParseSeconds);
+    againstTarget("figures (attendance, staff, five lines)", r.figuresSeconds, DAILY_FIGURES_TARGET_MS);
+    figure("figures + JSON + document", r.exportSeconds, "  (the work of the WebAssembly export)");
+    figure("whole run: read, parse, figures, document", r.wholeSeconds);
+    ratioAgainstTarget("whole run / read + parse", r.wholeSeconds / r.readParseSeconds, DAILY_WHOLE_TARGET_RATIO);
+
+    if (!o.cli.empty()) {
+        std::vector<std::string> daily = {o.cli, "daily", "--roster", paths[0].string()};
+        const std::array<const char*, 5> options = {"--delivery", "--after-sales", "--low-score", "--lfp",
+                                                    "--fault-repair"};
+        for (std::size_t i = 0; i < 5; ++i) {
+            daily.push_back(options[i]);
+            daily.push_back(paths[i + 1].string());
+        }
+        daily.insert(daily.end(), {"--date", std::string(date), "-o", (o.outDir / "daily_cli.html").string()});
+        r.cliDailySeconds = bestChildSeconds(o.repeat, daily);
+        r.cliStartSeconds = bestChildSeconds(o.repeat, {o.cli, "--help"});
+        r.cliTableSeconds = 0;
+        for (const fs::path& p : paths) {
+            const double s = bestChildSeconds(o.repeat, {o.cli, "table", p.string()});
+            if (s < 0) {
+                r.cliTableSeconds = -1;
+                break;
+            }
+            r.cliTableSeconds += s;
+        }
+        if (r.cliDailySeconds < 0 || r.cliTableSeconds < 0 || r.cliStartSeconds < 0) {
+            std::fprintf(stderr, "  %s failed on the benchmark's files\n", o.cli.c_str());
+            return false;
+        }
+        std::printf("  the command line, end to end (processor time of the process, best of %d runs):\n", o.repeat);
+        figure("corvana-report daily ... -o FILE", r.cliDailySeconds);
+        figure("corvana-report table FILE, six runs together", r.cliTableSeconds);
+        figure("corvana-report --help (a process's start)", r.cliStartSeconds);
+        ratioAgainstTarget("daily / six table runs", r.cliDailySeconds / r.cliTableSeconds, DAILY_WHOLE_TARGET_RATIO);
+        // Six table runs start six processes, the daily run one.
+        ratioAgainstTarget("daily / six table runs, less the extra starts",
+                           r.cliDailySeconds / (r.cliTableSeconds - 5 * r.cliStartSeconds), DAILY_WHOLE_TARGET_RATIO);
+    }
+    return writeBytes(o.outDir / "daily_figures.json", json);
+}
+
+// ---- weekly ----------------------------------------------------------------------
+
+struct WeeklyResult {
+    std::size_t rows = 0;
+    std::size_t bytes = 0;
+    double parseSeconds = 0;
+    double figuresSeconds = 0;
+    double exportSeconds = 0;  // checks + figures + JSON + article + drawings, as the WebAssembly export does
+    double chartsFirstSeconds = -1;
+    double chartsFirstWallSeconds = -1;
+    double chartsSeconds = 0;
+    std::size_t chartBytes = 0;
+};
+
+bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCharts, WeeklyResult& r) {
+    const bool delivery = kind == WeeklyDataKind::delivery;
+    const char* name = delivery ? "delivery" : "afterSales";
+    const std::string stem = delivery ? "weekly_delivery" : "weekly_after_sales";
+    const WeeklyFiles files = makeWeeklyFiles(kind, o.rows, 400, SEED + (delivery ? 1 : 2));
+    if (!writeBytes(o.outDir / (stem + "_stats.csv"), files.stats) ||
+        !writeBytes(o.outDir / (stem + "_details.csv"), files.details)) {
+        return false;
+    }
+    r.rows = o.rows;
+    r.bytes = files.stats.size() + files.details.size();
+
+    CsvTable stats, details;
+    r.parseSeconds = bestSeconds(o.repeat, [&] {
+        stats = parseCsv(decodeCsvBytes(files.stats), "stats.csv");
+        details = parseCsv(decodeCsvBytes(files.details), "details.csv");
+    });
+
+    auto compute = [&] {
+        return delivery ? computeDeliveryWeekly(stats, details, WEEKLY_START, WEEKLY_END, WEEKLY_MODEL)
+                        : computeAfterSalesWeekly(stats, details, WEEKLY_START, WEEKLY_END);
+    };
+    WeeklyReport report;
+    r.figuresSeconds = bestSeconds(o.repeat, [&] { report = compute(); });
+
+    std::string json;
+    r.exportSeconds = bestSeconds(o.repeat, [&] {
+        if (recognizeWeeklyTable(stats) != WeeklyTableKind::stats) std::abort();
+        if (delivery) {
+            if (recognizeWeeklyTable(details) != WeeklyTableKind::details) std::abort();
+        } else {
+            checkAfterSalesCallList(details);
+        }
+        const WeeklyReport w = compute();
+        json = weeklyReportJson(w).dump();
+        const std::string article = WeeklyReportDocument{w, {}, {}}.html();
+        const std::string bar = drawingToJson(drawCategoryBarChart(w));
+        const std::string pie = delivery ? drawingToJson(drawScorePieChart(w)) : std::string();
+        if (article.empty() || bar.empty()) std::abort();
+    });
+
+    // The charts of the report: the bar chart, and for the delivery report the
+    // pie chart, each drawn and encoded as the document embeds it.
+    const Drawing bar = drawCategoryBarChart(report);
+    const Drawing pie = drawScorePieChart(report);
+    auto charts = [&] {
+        std::size_t size = renderDrawingDataUri(bar).size();
+        if (delivery) size += renderDrawingDataUri(pie).size();
+        return size;
+    };
+    if (firstCharts) {
+        const double wall = wallSeconds();
+        const double start = processorSeconds();
+        r.chartBytes = charts();
+        r.chartsFirstSeconds = processorSeconds() - start;
+        r.chartsFirstWallSeconds = wallSeconds() - wall;
+    }
+    r.chartsSeconds = bestSeconds(o.repeat, [&] { r.chartBytes = charts(); });
+    if (r.chartBytes == 0) {
+        std::fprintf(stderr, "  the charts could not be drawn\n");
+        return false;
+    }
+
+    std::printf("weekly %s report of %.*s to %.*s: call list of %zu rows, statistics table of 400 rows, %.1f MB\n",
+                name, static_cast<int>(WEEKLY_START.size()), WEEKLY_START.data(), static_cast<int>(WEEKLY_END.size()),
+                WEEKLY_END.data(), o.rows, static_cast<double>(r.bytes) / 1e6);
+    const long long scored = report.scoreCounts.total();
+    std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.complaintCount,
+                report.feedbackCount);
+    if (delivery) {
+        std::printf(", %lld customers due for the %.*s call", report.dueCustomers,
+                    static_cast<int>(WEEKLY_MODEL.size()), WEEKLY_MODEL.data());
+    }
+    std::printf("\n  times: processor time, best of %d runs, unless marked otherwise\n", o.repeat);
+    figure("decode + parse of the two files (in memory)", r.parseSeconds);
+    againstTarget("figures", r.figuresSeconds, WEEKLY_FIGURES_TARGET_MS);
+    figure("figures + JSON + article + chart drawings", r.exportSeconds, "  (the work of the WebAssembly export)");
+    const char* chartsLabel =
+        delivery ? "both charts drawn + PNG + base64, warm" : "bar chart drawn + PNG + base64, warm";
+    againstTarget(chartsLabel, r.chartsSeconds, CHARTS_TARGET_MS);
+    if (r.chartsFirstSeconds >= 0) {
+        againstTarget("the same, first call in the process", r.chartsFirstSeconds, CHARTS_TARGET_MS);
+        figure("the same, first call, wall time", r.chartsFirstWallSeconds, "  (fonts found and loaded)");
+    }
+    std::printf("  %-46s %9.1f kB\n", "the data URIs", static_cast<double>(r.chartBytes) / 1e3);
+    return writeBytes(o.outDir / (stem + ".json"), json);
+}
+
+// Milliseconds as JSON; null for a figure that was not measured.
+std::string ms(double seconds) {
+    if (seconds < 0) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", seconds * 1e3);
+    return buf;
+}
+
+void writeJson(std::FILE* out, const ReportsBenchOptions& o, const DailyResult* d, const WeeklyResult* delivery,
+               const WeeklyResult* afterSales) {
+    std::fprintf(out, "{\n  \"rows\": %zu,\n  \"repeat\": %d", o.rows, o.repeat);
+    if (d) {
+        std::fprintf(out,
+                     ",\n  \"daily\": {\"date\": \"%.*s\", \"bytes\": %zu, \"parseMs\": %.4f, \"readParseMs\": %.4f, "
+                     "\"figuresMs\": %.4f, \"exportMs\": %.4f, \"wholeMs\": %.4f, \"cliDailyMs\": %s, "
+                     "\"cliTableMs\": %s}",
+                     static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), d->bytes,
+                     d->parseSeconds * 1e3, d->readParseSeconds * 1e3, d->figuresSeconds * 1e3, d->exportSeconds * 1e3,
+                     d->wholeSeconds * 1e3, ms(d->cliDailySeconds).c_str(), ms(d->cliTableSeconds).c_str());
+    }
+    const std::pair<const char*, const WeeklyResult*> weekly[] = {{"delivery", delivery}, {"afterSales", afterSales}};
+    bool any = false;
+    for (const auto& [name, w] : weekly) {
+        if (!w) continue;
+        std::fprintf(out, any ? ",\n" : ",\n  \"weekly\": {\n");
+        any = true;
+        std::fprintf(out,
+                     "    \"%s\": {\"start\": \"%.*s\", \"end\": \"%.*s\", \"model\": \"%.*s\", \"bytes\": %zu, "
+                     "\"parseMs\": %.4f, \"figuresMs\": %.4f, \"exportMs\": %.4f, \"chartsMs\": %.4f, "
+                     "\"chartsFirstMs\": %s}",
+                     name, static_cast<int>(WEEKLY_START.size()), WEEKLY_START.data(),
+                     static_cast<int>(WEEKLY_END.size()), WEEKLY_END.data(), static_cast<int>(WEEKLY_MODEL.size()),
+                     WEEKLY_MODEL.data(), w->bytes, w->parseSeconds * 1e3, w->figuresSeconds * 1e3,
+                     w->exportSeconds * 1e3, w->chartsSeconds * 1e3, ms(w->chartsFirstSeconds).c_str());
+    }
+    if (any) std::fprintf(out, "\n  }");
+    std::fprintf(out, "\n}\n");
+}
+
+}  // namespace
+
+int runReportsBench(const ReportsBenchOptions& o) {
+    std::error_code ec;
+    fs::create_directories(o.outDir, ec);
+    DailyResult daily;
+    WeeklyResult delivery, afterSales;
+    bool ok = true;
+    if (o.daily) {
+        ok = benchDaily(o, daily) && ok;
+        std::printf("\n");
+    }
+    if (o.weekly) {
+        ok = benchWeekly(o, WeeklyDataKind::delivery, true, delivery) && ok;
+        std::printf("\n");
+        ok = benchWeekly(o, WeeklyDataKind::afterSales, false, afterSales) && ok;
+        std::printf("\n");
+    }
+    const fs::path jsonPath = o.outDir / "reports_native.json";
+    std::FILE* json = std::fopen(jsonPath.string().c_str(), "w");
+    if (!json) {
+        std::fprintf(stderr, "cannot write %s\n", jsonPath.string().c_str());
+        return 1;
+    }
+    writeJson(json, o, o.daily ? &daily : nullptr, o.weekly ? &delivery : nullptr, o.weekly ? &afterSales : nullptr);
+    std::fclose(json);
+    std::printf("wrote the report inputs, their figures' JSON and reports_native.json to %s\n",
+                o.outDir.string().c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace corvana::bench

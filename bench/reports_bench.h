@@ -1,0 +1,23 @@
+#pragma once
+// The daily and weekly report benchmarks of corvana_bench.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace corvana::bench {
+
+struct ReportsBenchOptions {
+    std::size_t rows = 100000;  // rows of every call list
+    int repeat = 7;             // best of this many runs
+    std::filesystem::path outDir;
+    std::string cli;  // corvana-report, for the end-to-end runs; empty skips them
+    bool daily = true;
+    bool weekly = true;
+};
+
+// Generates the inputs, writes them to outDir (where bench/wasm_bench.mjs
+// reads them), prints the figures and writes them to outDir/reports_native.json.
+// Returns the process exit code: 0, or 1 when something could not be done.
+int runReportsBench(const ReportsBenchOptions& options);
+
+}  // namespace corvana::bench

@@ -1,0 +1,137 @@
+#include "output/report_json.h"
+
+#include <cmath>
+#include <utility>
+
+namespace corvana {
+namespace {
+
+using Json = ReportJson;
+
+// Whole numbers print as integers, others in their shortest form.
+Json number(double v) {
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= 9007199254740991.0) {
+        return static_cast<long long>(v);
+    }
+    return v;
+}
+
+Json scoreCountsJson(const ScoreCounts& s) {
+    return Json{{"1", s[1]}, {"2", s[2]}, {"3", s[3]}, {"4", s[4]}, {"5", s[5]}};
+}
+
+Json detailRowJson(const DetailRow& d) {
+    return Json{{"center", d.center},     {"storeCode", d.storeCode}, {"region", d.region},
+                {"district", d.district}, {"orderNo", d.orderNo},     {"vin", d.vin},
+                {"score", d.score},       {"feedback", d.feedback},   {"category", d.category},
+                {"ticketNo", d.ticketNo}, {"visitDate", d.visitDate}, {"tag", d.tag}};
+}
+
+Json detailRowsJson(const std::vector<DetailRow>& rows) {
+    Json j = Json::array();
+    for (const DetailRow& d : rows) j.push_back(detailRowJson(d));
+    return j;
+}
+
+Json cumulativeJson(const CumulativeFigures& c) {
+    Json j;
+    j["outbound"] = number(c.outbound);
+    j["connected"] = number(c.connected);
+    j["connectionRate"] = c.connectionRate;
+    j["scoreCounts"] = scoreCountsJson(c.scoreCounts);
+    j["feedbackCount"] = c.feedbackCount;
+    j["feedbackRate"] = c.feedbackRate;
+    j["complaintCount"] = c.complaintCount;
+    j["complaintRate"] = c.complaintRate;
+    j["positiveRate"] = c.positiveRate;
+    j["lowRate"] = c.lowRate;
+    return j;
+}
+
+}  // namespace
+
+ReportJson callStatsJson(const CallStats& s) {
+    return Json{{"outbound", s.outbound}, {"connected", s.connected}, {"connectionRate", s.connectionRate}};
+}
+
+ReportJson dailyLineJson(std::string_view label, const DailyLineReport& r) {
+    Json people = Json::array();
+    for (const auto& p : r.people) {
+        people.push_back(Json{{"name", p.name},
+                              {"outbound", p.outbound},
+                              {"connected", p.connected},
+                              {"connectionRate", p.connectionRate}});
+    }
+    return Json{{"label", label},
+                {"date", r.date},
+                {"mtdStartDate", r.mtdStartDate},
+                {"mtdEndDate", r.mtdEndDate},
+                {"daily", callStatsJson(r.daily)},
+                {"mtd", callStatsJson(r.mtd)},
+                {"people", std::move(people)}};
+}
+
+ReportJson dailyFiguresJson(const DailyReportDocument& doc, const std::vector<std::string>& rosterNames) {
+    const Attendance& a = doc.attendance;
+    Json j;
+    j["attendance"] = Json{{"date", a.date},
+                           {"dateHeader", a.dateHeader},
+                           {"found", a.found},
+                           {"names", a.names},
+                           {"count", a.count}};
+    j["rosterNames"] = rosterNames;
+    Json lines = Json::array();
+    const auto reports = dailyLineReports(doc);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        lines.push_back(dailyLineJson(DAILY_LINES()[i].label, *reports[i]));
+    }
+    j["lines"] = std::move(lines);
+    const DailyTotals t = computeDailyTotals(doc);
+    j["dayTotal"] = callStatsJson(t.dayTotal);
+    j["mtdTotal"] = callStatsJson(t.mtdTotal);
+    j["dayAverage"] = callStatsJson(t.dayAverage);
+    j["mtdAverage"] = callStatsJson(t.mtdAverage);
+    return j;
+}
+
+ReportJson weeklyReportJson(const WeeklyReport& r) {
+    Json j;
+    j["kind"] = weeklyKindName(r.kind);
+    j["title"] = r.title;
+    j["rangeLabel"] = r.rangeLabel;
+    j["startDate"] = r.startDate;
+    j["endDate"] = r.endDate;
+    j["model"] = r.model;
+    j["outbound"] = number(r.outbound);
+    j["connected"] = number(r.connected);
+    j["connectionRate"] = r.connectionRate;
+    j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
+    j["positiveCount"] = r.positiveCount;
+    j["lowCount"] = r.lowCount;
+    j["positiveRate"] = r.positiveRate;
+    j["lowRate"] = r.lowRate;
+    j["feedbackCount"] = r.feedbackCount;
+    j["feedbackRate"] = r.feedbackRate;
+    j["complaintCount"] = r.complaintCount;
+    j["complaintRate"] = r.complaintRate;
+    j["complaints"] = detailRowsJson(r.complaints);
+    j["feedbackRows"] = detailRowsJson(r.feedbackRows);
+    Json categories = Json::array();
+    for (const auto& [category, count] : r.feedbackCategories) {
+        categories.push_back(Json{{"category", category}, {"count", count}});
+    }
+    j["feedbackCategories"] = std::move(categories);
+    j["dueCustomers"] = r.dueCustomers;
+    j["calledCustomers"] = r.calledCustomers;
+    j["callRate"] = r.callRate;
+    j["successfulCustomers"] = r.successfulCustomers;
+    j["successRate"] = r.successRate;
+    j["averageScore"] = r.averageScore ? number(*r.averageScore) : Json(nullptr);
+    j["satisfactionRate"] = r.satisfactionRate;
+    j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
+    if (r.issueCount) j["issueCount"] = *r.issueCount;
+    if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);
+    return j;
+}
+
+}  // namespace corvana
