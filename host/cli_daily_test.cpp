@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -177,6 +179,8 @@ struct RefusalCase {
     std::vector<std::string> args;
     std::string message;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class CliDailyRefusals : public CliDaily, public ::testing::WithParamInterface<RefusalCase> {};
 

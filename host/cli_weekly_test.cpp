@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -71,6 +73,8 @@ struct JsonCase {
     std::string startDate;
     std::string model;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
 
 class CliWeeklyJson : public ::testing::TestWithParam<JsonCase> {};
 
@@ -101,6 +105,8 @@ struct RefusalCase {
     std::vector<std::string> args;
     std::string message;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class CliWeeklyRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

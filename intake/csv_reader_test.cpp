@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "intake/csv_table.h"
 #include "intake/decode.h"
 #include "intake/user_error.h"
@@ -26,6 +28,8 @@ struct ParseCase {
     Headers headers;
     Rows rows;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseCsvCases : public ::testing::TestWithParam<ParseCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,8 @@ struct RecognitionCase {
     Headers headers;
     std::string expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.name; }
 
 class RecognitionCases : public ::testing::TestWithParam<RecognitionCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <stdexcept>
 
@@ -14,6 +16,8 @@ struct EscapeCase {
     std::string text;       // as text content
     std::string attribute;  // as an attribute value
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 class EscapeCases : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -48,6 +52,8 @@ struct WriterCase {
     std::function<void(HtmlWriter&)> build;
     std::string html;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterCases : public ::testing::TestWithParam<WriterCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 namespace corvana {
@@ -70,6 +72,8 @@ struct FileNameCase {
     std::string title;
     std::string fileName;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportFileNameCases : public ::testing::TestWithParam<FileNameCase> {};
 

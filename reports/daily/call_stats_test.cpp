@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ struct CountCase {
     const char* agent;
     CallStats expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class CountCases : public ::testing::TestWithParam<CountCase> {};
 

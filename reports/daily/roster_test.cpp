@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct ShiftCase {
     const char* cell;
     bool onShift;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << '"' << c.cell << '"'; }
 
 class ShiftCases : public ::testing::TestWithParam<ShiftCase> {};
 
@@ -68,6 +71,8 @@ struct LookupCase {
     bool found;
     Names names;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class LookupCases : public ::testing::TestWithParam<LookupCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "intake/csv_table.h"
@@ -14,6 +16,8 @@ struct ClassifyCase {
     std::string remark;
     std::string_view expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassifyCases : public ::testing::TestWithParam<ClassifyCase> {};
 

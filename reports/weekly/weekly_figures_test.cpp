@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -94,6 +96,8 @@ struct RangeCase {
     std::string deliveryOutcome;    // title, or the refusal message
     std::string afterSalesOutcome;  // title, or the refusal message
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 class RangeCases : public ::testing::TestWithParam<RangeCase> {};
 
@@ -151,6 +155,8 @@ struct DeliveryRowCase {
     int countedScore;  // 0 when scoreCounts does not count the row
     Role role;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DeliveryRowCase& c, std::ostream* os) { *os << c.name; }
 
 class DeliveryRowCases : public ::testing::TestWithParam<DeliveryRowCase> {};
 
@@ -298,6 +304,8 @@ struct ModelMatchCase {
     std::string entered, cell;
     bool due;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ModelMatchCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelMatchCases : public ::testing::TestWithParam<ModelMatchCase> {};
 
@@ -372,6 +380,8 @@ struct AverageCase {
     ScoreCounts counts;
     std::string text;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AverageCase& c, std::ostream* os) { *os << c.name; }
 
 class AverageCases : public ::testing::TestWithParam<AverageCase> {};
 
@@ -406,6 +416,8 @@ struct AfterSalesRowCase {
     Role weekRole;
     bool cumulative;  // counted in the cumulative figures
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AfterSalesRowCase& c, std::ostream* os) { *os << c.name; }
 
 class AfterSalesRowCases : public ::testing::TestWithParam<AfterSalesRowCase> {};
 
@@ -565,6 +577,8 @@ struct ProposalCase {
     std::string visitHeader;
     std::optional<std::pair<std::string, std::string>> expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ProposalCase& c, std::ostream* os) { *os << c.name; }
 
 class ProposalCases : public ::testing::TestWithParam<ProposalCase> {};
 
