@@ -40,5 +40,5 @@ elseif(CORVANA_TESTS AND NOT EMSCRIPTEN)
                    ${CMAKE_CURRENT_SOURCE_DIR}/build/fuzz 20
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(fuzz_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
-                       RUN_SERIAL TRUE LABELS fuzz)
+                       RUN_SERIAL TRUE)
 endif()

@@ -262,6 +262,15 @@ test('weekly: model names are ordered by the page\'s comparison', { skip }, () =
   });
 });
 
+test('weekly: model names agree with the native zh-CN collator', { skip }, () => {
+  // testdata/weekly/model_names_expected.json is the order the native ICU
+  // collator gives (checked by the native collator test).
+  const expected = JSON.parse(readFileSync(path.join(weeklyDir, 'model_names_expected.json'), 'utf8'));
+  withTables(weeklyDir, ['model_names.csv'], ([details]) => {
+    assert.deepEqual(core.listModelNames(details, new Intl.Collator('zh-CN').compare), expected);
+  });
+});
+
 test('weekly: arguments of the wrong kind are a TypeError', { skip }, () => {
   withTables(weeklyDir, [KINDS.delivery.stats, KINDS.delivery.details], ([s, d]) => {
     assert.throws(() => core.weeklyReport('monthly', s, d, '2025-06-02', '2025-06-08', 'RQ6'), TypeError);

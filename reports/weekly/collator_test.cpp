@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "intake/csv_table.h"
 #include "reports/weekly/collator.h"
+#include "reports/weekly/weekly_figures.h"
 
 namespace corvana {
 namespace {
@@ -74,6 +77,28 @@ TEST(FunctionCollator, CallsTheFunction) {
     const FunctionCollator reversed([](std::string_view a, std::string_view b) { return b.compare(a); });
     EXPECT_GT(reversed.compare("a", "b"), 0);
     EXPECT_EQ(reversed.compare("a", "a"), 0);
+}
+
+}  // namespace
+}  // namespace corvana
+
+namespace corvana {
+namespace {
+
+// The model names of a call list in the order of the native collator. The
+// WebAssembly build, given the page's Intl.Collator('zh-CN'), must list the
+// same names in the same order (workbench/wasm_reports.test.mjs reads the
+// same expected file).
+TEST(ZhCnCollator, ModelNamesOfAFixtureInExpectedOrder) {
+    const std::string dir = std::string(CORVANA_SOURCE_DIR) + "/testdata/weekly/";
+    std::ifstream in(dir + "model_names.csv", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const CsvTable table = parseCsv(ss.str(), "model_names.csv");
+    const auto names = listModelNames(table, *makeZhCnCollator());
+    std::ifstream expected(dir + "model_names_expected.json");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(names, nlohmann::json::parse(expected).get<std::vector<std::string>>());
 }
 
 }  // namespace
