@@ -3,12 +3,14 @@
 # - the daily and weekly reports on generated call lists of 100,000 rows,
 #   the two weekly charts drawn and encoded (cairo, hence corvana_native),
 #   and corvana-report daily end to end against corvana-report table.
-add_executable(corvana_bench bench/bench_main.cpp bench/call_list.cpp bench/report_data.cpp
-                             bench/reports_bench.cpp)
-target_link_libraries(corvana_bench PRIVATE corvana_native)
-target_compile_definitions(corvana_bench PRIVATE CORVANA_REPORT_CLI_PATH="$<TARGET_FILE:corvana-report>")
-add_dependencies(corvana_bench corvana-report)
-set_target_properties(corvana_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-if(NOT MSVC)
-  target_compile_options(corvana_bench PRIVATE -Wall -Wextra)
+if(NOT CORVANA_FUZZ)  # the fuzz build needs only the fuzz targets
+  add_executable(corvana_bench bench/bench_main.cpp bench/call_list.cpp bench/report_data.cpp
+                               bench/reports_bench.cpp)
+  target_link_libraries(corvana_bench PRIVATE corvana_native)
+  target_compile_definitions(corvana_bench PRIVATE CORVANA_REPORT_CLI_PATH="$<TARGET_FILE:corvana-report>")
+  add_dependencies(corvana_bench corvana-report)
+  set_target_properties(corvana_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(NOT MSVC)
+    target_compile_options(corvana_bench PRIVATE -Wall -Wextra)
+  endif()
 endif()
