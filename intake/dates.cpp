@@ -275,8 +275,12 @@ std::string formatNumber(double value) {
         out = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
     } else {
         out = digits.substr(0, 1);
-        if (k > 1) out += "." + digits.substr(1);
-        out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+        if (k > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.append(n - 1 >= 0 ? "e+" : "e-");
+        out.append(std::to_string(std::abs(n - 1)));
     }
     return negative ? "-" + out : out;
 }
