@@ -189,11 +189,11 @@ double roundHalfUp(double x) {
     return (x - r >= 0.5) ? r + 1 : r;
 }
 
-long long percentOf(double part, double whole) {
+double percentOf(double part, double whole) {
     if (!(whole > 0)) return 0;
     const double x = roundHalfUp(part / whole * 100);
     if (!std::isfinite(x)) return 0;
-    return static_cast<long long>(x);
+    return x == 0 ? 0 : x;  // no negative zero
 }
 
 double toCount(std::string_view cell) {

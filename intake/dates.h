@@ -37,7 +37,9 @@ bool inRange(std::string_view cell, Date start, Date end);
 
 // Whole-number percentage: quotient first in double precision, times 100,
 // nearest whole number with halves toward +infinity; 0 when whole <= 0.
-long long percentOf(double part, double whole);
+// Kept as a double: statistics cells may hold any number, and a share of
+// fractional or huge counts can lie beyond every integer type.
+double percentOf(double part, double whole);
 // Rounds to the nearest whole number, exact halves toward +infinity.
 double roundHalfUp(double x);
 

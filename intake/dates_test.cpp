@@ -58,6 +58,11 @@ TEST(Dates, PercentOfDividesFirst) {
         {12, 10, 120}, {5, 2, 250}, {0, 5, 0}, {3, 0, 0}, {3, -1, 0}, {-1, 8, -12},
     };
     for (const auto& c : cases) EXPECT_EQ(percentOf(c.part, c.whole), c.want) << c.part << "/" << c.whole;
+    // Shares of huge or tiny statistics counts stay whole numbers beyond every
+    // integer type instead of wrapping round.
+    EXPECT_DOUBLE_EQ(percentOf(1e20, 1.3), 7.692307692307692e21);
+    EXPECT_DOUBLE_EQ(percentOf(1, 1e-300), 1e302);
+    EXPECT_EQ(formatNumber(percentOf(1e20, 1.3)), "7.692307692307692e+21");
     EXPECT_EQ(roundHalfUp(12.5), 13);
     EXPECT_EQ(roundHalfUp(-12.5), -12);
     EXPECT_EQ(roundHalfUp(0.49999999999999994), 0);

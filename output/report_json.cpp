@@ -37,14 +37,14 @@ Json cumulativeJson(const CumulativeFigures& c) {
     Json j;
     j["outbound"] = number(c.outbound);
     j["connected"] = number(c.connected);
-    j["connectionRate"] = c.connectionRate;
+    j["connectionRate"] = number(c.connectionRate);
     j["scoreCounts"] = scoreCountsJson(c.scoreCounts);
     j["feedbackCount"] = c.feedbackCount;
-    j["feedbackRate"] = c.feedbackRate;
+    j["feedbackRate"] = number(c.feedbackRate);
     j["complaintCount"] = c.complaintCount;
-    j["complaintRate"] = c.complaintRate;
-    j["positiveRate"] = c.positiveRate;
-    j["lowRate"] = c.lowRate;
+    j["complaintRate"] = number(c.complaintRate);
+    j["positiveRate"] = number(c.positiveRate);
+    j["lowRate"] = number(c.lowRate);
     return j;
 }
 
@@ -104,16 +104,16 @@ ReportJson weeklyReportJson(const WeeklyReport& r) {
     j["model"] = r.model;
     j["outbound"] = number(r.outbound);
     j["connected"] = number(r.connected);
-    j["connectionRate"] = r.connectionRate;
+    j["connectionRate"] = number(r.connectionRate);
     j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
     j["positiveCount"] = r.positiveCount;
     j["lowCount"] = r.lowCount;
-    j["positiveRate"] = r.positiveRate;
-    j["lowRate"] = r.lowRate;
+    j["positiveRate"] = number(r.positiveRate);
+    j["lowRate"] = number(r.lowRate);
     j["feedbackCount"] = r.feedbackCount;
-    j["feedbackRate"] = r.feedbackRate;
+    j["feedbackRate"] = number(r.feedbackRate);
     j["complaintCount"] = r.complaintCount;
-    j["complaintRate"] = r.complaintRate;
+    j["complaintRate"] = number(r.complaintRate);
     j["complaints"] = detailRowsJson(r.complaints);
     j["feedbackRows"] = detailRowsJson(r.feedbackRows);
     Json categories = Json::array();
@@ -123,11 +123,11 @@ ReportJson weeklyReportJson(const WeeklyReport& r) {
     j["feedbackCategories"] = std::move(categories);
     j["dueCustomers"] = r.dueCustomers;
     j["calledCustomers"] = r.calledCustomers;
-    j["callRate"] = r.callRate;
+    j["callRate"] = number(r.callRate);
     j["successfulCustomers"] = r.successfulCustomers;
-    j["successRate"] = r.successRate;
+    j["successRate"] = number(r.successRate);
     j["averageScore"] = r.averageScore ? number(*r.averageScore) : Json(nullptr);
-    j["satisfactionRate"] = r.satisfactionRate;
+    j["satisfactionRate"] = number(r.satisfactionRate);
     j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
     if (r.issueCount) j["issueCount"] = *r.issueCount;
     if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);

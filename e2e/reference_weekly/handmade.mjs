@@ -177,7 +177,6 @@ export const HANDMADE = [
   },
   {
     name: 'statistics counts too large for a whole-number type still give a positive rate',
-    todo: 'the command prints -9223372036854775808 for a rate of about 7.7e21',
     kind: 'afterSales', start: '2025-06-02', end: '2025-06-08',
     stats: stats([['2025-06-03', '1.3', '1e20']]),
     details: afterSales([as('2025-06-03', '5')]),

@@ -43,6 +43,12 @@ struct Window {
     bool holds(DayKey d) const { return start <= d && d < end; }
 };
 
+// The rate of two row counts: bounded by the row count times 100, so it always
+// fits a whole number.
+long long wholePercent(long long part, long long whole) {
+    return static_cast<long long>(percentOf(static_cast<double>(part), static_cast<double>(whole)));
+}
+
 struct Counts {
     long long outbound = 0;
     long long connected = 0;
@@ -52,7 +58,7 @@ struct Counts {
     }
     bool isZero() const { return outbound == 0 && connected == 0; }
     CallStats stats() const {
-        return {outbound, connected, percentOf(static_cast<double>(connected), static_cast<double>(outbound))};
+        return {outbound, connected, wholePercent(connected, outbound)};
     }
 };
 
@@ -206,7 +212,7 @@ CallStats perCapitaStats(const CallStats& total, long long heads) {
         return static_cast<long long>(roundHalfUp(static_cast<double>(value) / static_cast<double>(heads)));
     };
     return {average(total.outbound), average(total.connected),
-            percentOf(static_cast<double>(total.connected), static_cast<double>(total.outbound))};
+            wholePercent(total.connected, total.outbound)};
 }
 
 }  // namespace corvana

@@ -111,7 +111,8 @@ CallStats countPlainly(const CsvTable& t, Date start, Date end, const AttemptSet
         }
         if (rule == CountingRule::general && inRange(t.cell(row, "最终成功回访时间"), start, end)) ++connected;
     }
-    return {outbound, connected, percentOf(static_cast<double>(connected), static_cast<double>(outbound))};
+    return {outbound, connected,
+            static_cast<long long>(percentOf(static_cast<double>(connected), static_cast<double>(outbound)))};
 }
 
 // Date cells of every shape, including days that do not exist and texts that

@@ -289,8 +289,8 @@ Drawing drawScorePieChart(const WeeklyReport& report) {
 
         d.fillStyle("#172033");
         d.font(BOLD, 15);
-        d.fillText(std::to_string(n) + "个 · " + std::to_string(percentOf(static_cast<double>(n),
-                                                                           static_cast<double>(total))) + "%",
+        d.fillText(std::to_string(n) + "个 · " + formatNumber(percentOf(static_cast<double>(n),
+                                                                          static_cast<double>(total))) + "%",
                    620, y);
     }
     return d.take();

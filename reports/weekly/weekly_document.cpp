@@ -32,13 +32,16 @@ namespace {
 
 std::string num(double v) { return formatNumber(v); }
 std::string num(long long v) { return std::to_string(v); }
-std::string pct(long long v) { return std::to_string(v) + "%"; }
+std::string pct(double v) { return formatNumber(v) + "%"; }
 
 struct SummaryValues {
     double outbound, connected;
-    long long connectionRate;
+    double connectionRate;
     ScoreCounts scores;
-    long long feedbackCount, feedbackRate, complaintCount, complaintRate, positiveRate, lowRate;
+    long long feedbackCount;
+    double feedbackRate;
+    long long complaintCount;
+    double complaintRate, positiveRate, lowRate;
 };
 
 void summaryRow(HtmlWriter& w, std::string_view heading, const SummaryValues* v) {

@@ -45,16 +45,16 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 struct AfterSalesFigures {
     double outbound = 0;
     double connected = 0;
-    long long connectionRate = 0;
+    double connectionRate = 0;  // whole-number percentage
     ScoreCounts scoreCounts;
     long long positiveCount = 0;
     long long lowCount = 0;
-    long long positiveRate = 0;
-    long long lowRate = 0;
+    double positiveRate = 0;  // whole-number percentage
+    double lowRate = 0;  // whole-number percentage
     std::vector<std::size_t> complaintRows;  // in the order of the rows given
     std::vector<std::size_t> feedbackRows;   // in the order of the rows given
-    long long complaintRate = 0;
-    long long feedbackRate = 0;
+    double complaintRate = 0;  // whole-number percentage
+    double feedbackRate = 0;  // whole-number percentage
 };
 
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,

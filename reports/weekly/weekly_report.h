@@ -37,14 +37,14 @@ struct DetailRow {
 struct CumulativeFigures {
     double outbound = 0;
     double connected = 0;
-    long long connectionRate = 0;
+    double connectionRate = 0;  // whole-number percentage
     ScoreCounts scoreCounts;
     long long feedbackCount = 0;
-    long long feedbackRate = 0;
+    double feedbackRate = 0;  // whole-number percentage
     long long complaintCount = 0;
-    long long complaintRate = 0;
-    long long positiveRate = 0;
-    long long lowRate = 0;
+    double complaintRate = 0;  // whole-number percentage
+    double positiveRate = 0;  // whole-number percentage
+    double lowRate = 0;  // whole-number percentage
 };
 
 enum class WeeklyKind { delivery, afterSales };
@@ -59,16 +59,16 @@ struct WeeklyReport {
     std::string model;
     double outbound = 0;
     double connected = 0;
-    long long connectionRate = 0;
+    double connectionRate = 0;  // whole-number percentage
     ScoreCounts scoreCounts;
     long long positiveCount = 0;
     long long lowCount = 0;
-    long long positiveRate = 0;
-    long long lowRate = 0;
+    double positiveRate = 0;  // whole-number percentage
+    double lowRate = 0;  // whole-number percentage
     long long feedbackCount = 0;
-    long long feedbackRate = 0;
+    double feedbackRate = 0;  // whole-number percentage
     long long complaintCount = 0;
-    long long complaintRate = 0;
+    double complaintRate = 0;  // whole-number percentage
     std::vector<DetailRow> complaints;
     std::vector<DetailRow> feedbackRows;
     // Always begins with the seven FEEDBACK_CATEGORIES in order; other
@@ -76,11 +76,11 @@ struct WeeklyReport {
     std::vector<std::pair<std::string, long long>> feedbackCategories;
     long long dueCustomers = 0;
     long long calledCustomers = 0;
-    long long callRate = 0;
+    double callRate = 0;  // whole-number percentage
     long long successfulCustomers = 0;
-    long long successRate = 0;
+    double successRate = 0;  // whole-number percentage
     std::optional<double> averageScore;
-    long long satisfactionRate = 0;
+    double satisfactionRate = 0;  // whole-number percentage
     ScoreCounts modelScoreCounts;
     std::optional<long long> issueCount;          // after-sales only
     std::optional<CumulativeFigures> cumulative;  // after-sales only
