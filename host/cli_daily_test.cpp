@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/cli.h"
+#include "host/cli_test_support.h"
 
 namespace corvana::cli {
 namespace {
@@ -19,20 +20,6 @@ namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) { return std::string(CORVANA_SOURCE_DIR) + "/testdata/daily/" + name; }
 
-struct CliResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), "corvana-report");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 // The daily command over the fixture files, each slot overridable.
 std::vector<std::string> dailyArgs(const std::string& date, std::vector<std::string> extra = {},
@@ -48,13 +35,6 @@ std::vector<std::string> dailyArgs(const std::string& date, std::vector<std::str
                                      "--date", date};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A fresh, empty folder of the test's own.

@@ -5,36 +5,27 @@
 #include <vector>
 
 #include "host/cli.h"
+#include "host/cli_test_support.h"
 
 namespace corvana::cli {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result runTable(std::vector<std::string> args) {
-    args.insert(args.begin(), {"corvana-report", "table"});
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
+CliResult runTable(std::vector<std::string> args) {
+    args.insert(args.begin(), "table");
+    return run(std::move(args));
 }
 
 std::string fixture(const std::string& name) { return std::string(CORVANA_SOURCE_DIR) + "/testdata/csv/" + name; }
 
 TEST(CliTable, JsonOfAGb18030File) {
-    const Result r = runTable({fixture("gb18030_bom.csv"), "--json"});
+    const CliResult r = runTable({fixture("gb18030_bom.csv"), "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\"fileName\":\"gb18030_bom.csv\",\"headers\":[", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\"rowCount\":"), std::string::npos);
 }
 
 TEST(CliTable, PlainText) {
-    const Result r = runTable({fixture("header_only.csv")});
+    const CliResult r = runTable({fixture("header_only.csv")});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("文件：header_only.csv\n"), std::string::npos);
     EXPECT_NE(r.out.find("数据行数：0\n"), std::string::npos);
@@ -51,7 +42,7 @@ TEST(CliTable, Refusals) {
         {{fixture("no_such.csv"), "--json"}, "{\"error\":\"无法读取文件：" + fixture("no_such.csv") + "\"}\n", ""},
     };
     for (const auto& c : cases) {
-        const Result r = runTable(c.args);
+        const CliResult r = runTable(c.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);

@@ -10,33 +10,14 @@
 #include <vector>
 
 #include "host/cli.h"
+#include "host/cli_test_support.h"
 
 namespace corvana::cli {
 namespace {
 
 std::string fixture(const std::string& name) { return std::string(CORVANA_SOURCE_DIR) + "/testdata/weekly/" + name; }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-struct CliResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), "corvana-report");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 std::vector<std::string> weeklyArgs(const std::string& kind, const std::string& stats, const std::string& details,
                                     std::vector<std::string> extra = {}) {

@@ -295,10 +295,20 @@ AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vec
     return f;
 }
 
-DetailRow toAfterSalesDetailRow(const CsvTable& details, std::size_t row) {
-    DetailRow d = toDetailRow(details, afterSalesColumns(details), row);
-    d.category = std::string(classifyAfterSalesFeedback(details, row));
+namespace {
+
+// An after-sales row has no category column: the category is classified
+// from its tag and remark.
+DetailRow afterSalesDetailRow(const CsvTable& details, const DetailColumns& dc, std::size_t row) {
+    DetailRow d = toDetailRow(details, dc, row);
+    d.category = std::string(classifyAfterSalesFeedback(details.cell(row, dc.tag), details.cell(row, dc.feedback)));
     return d;
+}
+
+}  // namespace
+
+DetailRow toAfterSalesDetailRow(const CsvTable& details, std::size_t row) {
+    return afterSalesDetailRow(details, afterSalesColumns(details), row);
 }
 
 WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& details, std::string_view startText,
@@ -346,8 +356,7 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
     // Complaints and feedback both count under their computed category.
     CategoryCounts categories;
     auto detail = [&](std::size_t r) {
-        DetailRow d = toDetailRow(details, dc, r);
-        d.category = std::string(classifyAfterSalesFeedback(details.cell(r, dc.tag), details.cell(r, dc.feedback)));
+        DetailRow d = afterSalesDetailRow(details, dc, r);
         categories.add(d.category);
         return d;
     };
