@@ -1,4 +1,5 @@
 #include "bench/call_list.h"
+#include "bench/rng.h"
 
 #include <algorithm>
 #include <array>
@@ -21,24 +22,6 @@ struct GbCode {
 };
 constexpr GbCode GB_CODES[] = {
 #include "bench/gb18030_codes.inc"
-};
-
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {  // splitmix64
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-    bool chance(unsigned percent) { return below(100) < percent; }
-    template <class List>
-    std::string_view pick(const List& list) { return list[below(std::size(list))]; }
-
-private:
-    std::uint64_t state_;
 };
 
 // Appends every piece to both files at once.
