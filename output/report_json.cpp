@@ -134,4 +134,25 @@ ReportJson weeklyReportJson(const WeeklyReport& r) {
     return j;
 }
 
+std::string drawingToJson(const Drawing& drawing) {
+    Json ops = Json::array();
+    for (const DrawOp& op : drawing) {
+        Json j = Json::array({drawOpKindName(op.kind)});
+        switch (op.kind) {
+            case DrawOpKind::fillStyle:
+            case DrawOpKind::strokeStyle:
+            case DrawOpKind::font:
+            case DrawOpKind::textAlign:
+            case DrawOpKind::fillText:
+                j.push_back(op.text);
+                break;
+            default:
+                break;
+        }
+        for (double n : op.numbers) j.push_back(number(n));
+        ops.push_back(std::move(j));
+    }
+    return ops.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace corvana

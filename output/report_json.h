@@ -10,6 +10,7 @@
 
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
+#include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/weekly_report.h"
 
 namespace corvana {
@@ -32,5 +33,11 @@ ReportJson dailyFiguresJson(const DailyReportDocument& doc, const std::vector<st
 // null when there is none; issueCount and cumulative appear only when the
 // report has them (the after-sales report).
 ReportJson weeklyReportJson(const WeeklyReport& report);
+
+// A chart drawing as a compact JSON array, one array per operation in the
+// order of the canvas call: [name, text (when the operation has one),
+// numbers...], e.g. [["setSize",1800,940],["scale",2,2],["fillStyle","#ffffff"],
+// ["font","bold 24px \"Microsoft YaHei\", Arial",700,24],["fillText","0",151,99]].
+std::string drawingToJson(const Drawing& drawing);
 
 }  // namespace corvana

@@ -1,7 +1,6 @@
 #include "reports/weekly/chart_drawing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,41 +65,6 @@ long long categoryCount(const WeeklyReport& report, std::string_view category) {
     return 0;
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
-bool hasText(DrawOpKind kind) {
-    switch (kind) {
-        case DrawOpKind::fillStyle:
-        case DrawOpKind::strokeStyle:
-        case DrawOpKind::font:
-        case DrawOpKind::textAlign:
-        case DrawOpKind::fillText:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 const char* drawOpKindName(DrawOpKind kind) {
@@ -125,27 +89,25 @@ const char* drawOpKindName(DrawOpKind kind) {
     return "";
 }
 
-std::string drawingToJson(const Drawing& drawing) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < drawing.size(); ++i) {
-        const DrawOp& op = drawing[i];
-        if (i > 0) out += ',';
-        out += "[\"";
-        out += drawOpKindName(op.kind);
-        out += '"';
-        if (hasText(op.kind)) {
-            out += ',';
-            appendJsonString(out, op.text);
-        }
-        for (double n : op.numbers) {
-            out += ',';
-            out += formatNumber(n);
-        }
-        out += ']';
-    }
-    out += ']';
-    return out;
+namespace {
+
+// Every chart starts alike: a white surface of the given logical size at
+// scale 2, and its title in bold 24 centred at the top. The centred
+// alignment stays in force for what the chart draws next.
+DrawingBuilder beginChart(double width, double height, const std::string& title) {
+    DrawingBuilder d;
+    d.setSize(width * 2, height * 2);
+    d.scale(2, 2);
+    d.fillStyle("#ffffff");
+    d.fillRect(0, 0, width, height);
+    d.fillStyle("#172033");
+    d.font(BOLD, 24);
+    d.textAlign("center");
+    d.fillText(title, width / 2, 40);
+    return d;
 }
+
+}  // namespace
 
 Drawing drawCategoryBarChart(const WeeklyReport& report) {
     constexpr double LEFT = 142;         // x of the first grid line and of every bar
@@ -155,16 +117,8 @@ Drawing drawCategoryBarChart(const WeeklyReport& report) {
     constexpr double BAR_HEIGHT = 24;
     constexpr int ROWS = 7;
 
-    DrawingBuilder d;
-    d.setSize(1800, 940);
-    d.scale(2, 2);
-    d.fillStyle("#ffffff");
-    d.fillRect(0, 0, 900, 470);
-
-    d.fillStyle("#172033");
-    d.font(BOLD, 24);
-    d.textAlign("center");
-    d.fillText(report.kind == WeeklyKind::delivery ? "用户反馈交付问题分类" : "用户反馈售后问题分类", 450, 40);
+    DrawingBuilder d = beginChart(900, 470,
+                                  report.kind == WeeklyKind::delivery ? "用户反馈交付问题分类" : "用户反馈售后问题分类");
 
     // Only the seven fixed categories are drawn, and only they set the scale.
     std::vector<std::pair<std::string, long long>> rows;
@@ -227,17 +181,8 @@ Drawing drawScorePieChart(const WeeklyReport& report) {
         {5, "#4472C4"}, {4, "#ED7D31"}, {3, "#A5A5A5"}, {2, "#FFC000"}, {1, "#5B9BD5"},
     };
 
-    DrawingBuilder d;
-    d.setSize(1520, 880);
-    d.scale(2, 2);
-    d.fillStyle("#ffffff");
-    d.fillRect(0, 0, 760, 440);
-
     // A long model name is not shortened; the title may run past the edges.
-    d.fillStyle("#172033");
-    d.font(BOLD, 24);
-    d.textAlign("center");
-    d.fillText(report.model + "整体服务评分分布", 380, 40);
+    DrawingBuilder d = beginChart(760, 440, report.model + "整体服务评分分布");
 
     const ScoreCounts& counts = report.modelScoreCounts;
     const long long total = counts.total();

@@ -46,12 +46,6 @@ struct DrawOp {
 
 using Drawing = std::vector<DrawOp>;
 
-// The drawing as a compact JSON array, one array per operation in the order
-// of the canvas call: [name, text (when the operation has one), numbers...],
-// e.g. [["setSize",1800,940],["scale",2,2],["fillStyle","#ffffff"],
-// ["font","bold 24px \"Microsoft YaHei\", Arial",700,24],["fillText","0",151,99]].
-std::string drawingToJson(const Drawing& drawing);
-
 // Horizontal bar chart of the seven feedback categories: 900 × 470 logical
 // units at scale 2 (1800 × 940 pixels).
 Drawing drawCategoryBarChart(const WeeklyReport& report);

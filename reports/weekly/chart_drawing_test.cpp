@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/report_json.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {
