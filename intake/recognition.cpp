@@ -55,16 +55,6 @@ bool equalsWithoutWhiteSpace(std::string_view cell, std::string_view target) {
     return j == target.size();
 }
 
-// Whether some byte of the text may start a white-space character: an ASCII
-// blank or control, or the lead byte of one of the wider white-space characters.
-bool mayHoldWhiteSpace(std::string_view s) {
-    for (const char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b <= 0x20 || b == 0xC2 || b == 0xE1 || b == 0xE2 || b == 0xE3 || b == 0xEF) return true;
-    }
-    return false;
-}
-
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One or two ASCII digits at s[i]; advances i.
@@ -121,12 +111,11 @@ std::vector<std::string> missingCallListColumns(const CsvTable& table, const Att
 
 int contactResultIndex(std::string_view cell) {
     // Result cells are read for every attempt of every row; most hold a result
-    // as it is, so compare whole texts first and walk around white space only
-    // when the cell may hold some.
+    // as it is, so compare whole texts first. The walk around white space
+    // stops at the first byte that differs.
     for (std::size_t k = 0; k < CONTACT_RESULTS.size(); ++k) {
         if (cell == CONTACT_RESULTS[k]) return static_cast<int>(k);
     }
-    if (!mayHoldWhiteSpace(cell)) return -1;
     for (std::size_t k = 0; k < CONTACT_RESULTS.size(); ++k) {
         if (equalsWithoutWhiteSpace(cell, CONTACT_RESULTS[k])) return static_cast<int>(k);
     }
