@@ -27,19 +27,17 @@ namespace {
 using DayKey = std::int64_t;
 constexpr DayKey NO_DAY = std::numeric_limits<DayKey>::min();
 
-DayKey keyOf(Date d) { return d.days(); }
-
 inline DayKey cellDay(std::string_view cell) {
     if (cell.empty()) return NO_DAY;  // cells come trimmed; most later attempts are empty
     const std::optional<Date> date = parseCellDate(cell);
-    return date ? keyOf(*date) : NO_DAY;
+    return date ? date->days() : NO_DAY;
 }
 
 // A half-open window of days: start inside, end outside.
 struct Window {
     DayKey start;
     DayKey end;
-    Window(Date s, Date e) : start(keyOf(s)), end(keyOf(e)) {}
+    Window(Date s, Date e) : start(s.days()), end(e.days()) {}
     bool holds(DayKey d) const { return start <= d && d < end; }
 };
 
