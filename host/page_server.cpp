@@ -135,6 +135,9 @@ PageServer::PageServer(ResourceTable resources) : impl_(std::make_unique<Impl>()
         answer(resources, req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
+    // A response goes out as headers and then body: without this each small
+    // response would wait for the client's delayed acknowledgement.
+    impl_->server.set_tcp_nodelay(true);
     // stop() waits for the connections that a browser keeps open between
     // requests: they are closed after one idle second instead of five.
     impl_->server.set_keep_alive_timeout(1);
