@@ -46,6 +46,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     addTableCommand(app, io);
     addDailyCommand(app, io);
     addWeeklyCommand(app, io);
+    addSampleCommand(app, io);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
