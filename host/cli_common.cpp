@@ -47,6 +47,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     addDailyCommand(app, io);
     addWeeklyCommand(app, io);
     addServeCommand(app, io);
+    addSampleCommand(app, io);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

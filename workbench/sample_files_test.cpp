@@ -1,0 +1,195 @@
+#include "workbench/sample_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "intake/csv_table.h"
+#include "intake/decode.h"
+#include "intake/gb18030_encoder.h"
+#include "intake/recognition.h"
+#include "reports/daily/call_stats.h"
+#include "reports/daily/roster.h"
+#include "reports/weekly/classification.h"
+#include "reports/weekly/weekly_figures.h"
+
+namespace corvana {
+namespace {
+
+Date dayOf(const char* iso) { return *parseCellDate(iso); }
+
+CsvTable tableOf(const SampleFile& file) { return parseCsv(decodeCsvBytes(file.bytes), file.fileName); }
+
+// The files, each read as its upload slot reads it.
+struct SampleTables {
+    CsvTable roster;
+    std::vector<CsvTable> dailyLines;  // DAILY_LINES order
+    CsvTable deliveryStats, deliveryList, afterSalesStats, afterSalesList;
+
+    explicit SampleTables(const std::vector<SampleFile>& files)
+        : roster(tableOf(files.at(0))),
+          deliveryStats(tableOf(files.at(6))),
+          deliveryList(tableOf(files.at(7))),
+          afterSalesStats(tableOf(files.at(8))),
+          afterSalesList(tableOf(files.at(9))) {
+        for (std::size_t i = 1; i <= 5; ++i) dailyLines.push_back(tableOf(files.at(i)));
+    }
+};
+
+// Days that move the month to date and the weeks across the ends of months and years.
+class SampleDay : public ::testing::TestWithParam<const char*> {
+protected:
+    Date today = dayOf(GetParam());
+    std::vector<SampleFile> files = makeSampleFiles(today);
+};
+
+INSTANTIATE_TEST_SUITE_P(Days, SampleDay,
+                         ::testing::Values("2025-11-15", "2025-11-08", "2025-11-07", "2025-01-05", "2024-02-29",
+                                           "2025-12-31", "2026-03-01"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return "On" + name;
+                         });
+
+TEST_P(SampleDay, EveryFilePassesItsSlot) {
+    const auto isStats = [](const CsvTable& t) { EXPECT_EQ(recognizeWeeklyTable(t), WeeklyTableKind::stats); };
+    const struct {
+        const char* fileName;
+        std::function<void(const CsvTable&)> check;
+    } slots[] = {
+        {"01-满意度回访班表.csv", [](const CsvTable& t) { EXPECT_TRUE(isRosterTable(t)); }},
+        {"02-交付T+7回访清单.csv", checkDailyDelivery},
+        {"03-售后T+7回访清单.csv", checkDailyAfterSales},
+        {"04-随手评低分明细.csv", checkDailyLowScore},
+        {"05-LFP电池专项回访清单.csv", checkDailyLfp},
+        {"06-故障维修回访清单.csv", checkDailyFaultRepair},
+        {"周报-交付-数据统计表.csv", isStats},
+        {"周报-交付-T+7回访清单.csv",
+         [](const CsvTable& t) { EXPECT_EQ(recognizeWeeklyTable(t), WeeklyTableKind::details); }},
+        {"周报-售后-数据统计表.csv", isStats},
+        {"周报-售后-T+7回访清单.csv", checkAfterSalesCallList},
+    };
+    ASSERT_EQ(files.size(), std::size(slots));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(slots[i].fileName);
+        EXPECT_EQ(files[i].fileName, slots[i].fileName);
+        const CsvTable table = tableOf(files[i]);
+        EXPECT_NO_THROW(slots[i].check(table));
+        EXPECT_GE(table.rowCount(), 20u);
+        EXPECT_LE(table.rowCount(), 600u);
+    }
+}
+
+// The roster is saved as a spreadsheet on a Chinese Windows saves "CSV": in
+// gb18030, which is not UTF-8 and reads back to exactly the text that was
+// encoded (the encoder is one-to-one, so encoding the text read gives the
+// file again only when it is that text). The others carry a byte-order mark.
+TEST_P(SampleDay, EncodingsAndLineEnds) {
+    for (const SampleFile& file : files) {
+        SCOPED_TRACE(file.fileName);
+        EXPECT_EQ(file.bytes.substr(file.bytes.size() - 2), "\r\n");
+        std::size_t lineEnds = 0, lineFeeds = 0;
+        for (std::size_t i = 0; i < file.bytes.size(); ++i) {
+            lineFeeds += file.bytes[i] == '\n';
+            lineEnds += file.bytes[i] == '\n' && i > 0 && file.bytes[i - 1] == '\r';
+        }
+        EXPECT_EQ(lineEnds, lineFeeds);
+    }
+    const SampleFile& roster = files.at(0);
+    EXPECT_FALSE(isStrictUtf8(roster.bytes));
+    EXPECT_NE(roster.bytes.rfind("\xEF\xBB\xBF", 0), 0u);
+    const std::string text = decodeCsvBytes(roster.bytes);
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD
+    EXPECT_EQ(encodeGb18030(text), roster.bytes);
+    EXPECT_EQ(tableOf(roster).headers().at(1), "姓名");
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].bytes.rfind("\xEF\xBB\xBF", 0), 0u) << files[i].fileName;
+        EXPECT_TRUE(isStrictUtf8(files[i].bytes)) << files[i].fileName;
+    }
+}
+
+// The daily report of the day: people on shift, and calls and connections on
+// every line, made only by people on shift that day.
+TEST_P(SampleDay, DailyReportOfTheDayHasCallsOnEveryLine) {
+    const SampleTables t(files);
+    const std::string date = formatIsoDate(today);
+    const Attendance attendance = lookupAttendance(t.roster, date);
+    ASSERT_TRUE(attendance.found) << attendance.dateHeader;
+    EXPECT_GE(attendance.count, 8);
+    EXPECT_LT(attendance.count, 20);
+    const std::vector<std::string> staff = rosterNames(t.roster);
+    EXPECT_EQ(staff.size(), 20u);
+    for (std::size_t i = 0; i < DAILY_LINES().size(); ++i) {
+        SCOPED_TRACE(DAILY_LINES()[i].label);
+        const DailyLineReport report = buildDailyLineReport(DAILY_LINES()[i], t.dailyLines[i], date, staff);
+        EXPECT_GT(report.daily.outbound, 0);
+        EXPECT_GT(report.daily.connected, 0);
+        EXPECT_LE(report.daily.connected, report.daily.outbound);
+        EXPECT_EQ(report.mtdStartDate, formatIsoDate(mtdStartFor(today)));
+        if (report.mtdStartDate == date) {
+            EXPECT_EQ(report.mtd, report.daily);
+        } else {
+            EXPECT_GT(report.mtd.outbound, report.daily.outbound);
+        }
+        long long byPeople = 0;
+        for (const PersonCallStats& p : report.people) {
+            byPeople += p.outbound;
+            const bool onShift =
+                std::find(attendance.names.begin(), attendance.names.end(), p.name) != attendance.names.end();
+            if (!onShift) EXPECT_EQ(p.outbound, 0) << p.name;
+        }
+        EXPECT_EQ(byPeople, report.daily.outbound);
+    }
+}
+
+// Both weekly reports over the proposed week (the seven days up to the day):
+// statistics, complaints, feedback of all seven categories, and for the
+// delivery report the new model's customers.
+TEST_P(SampleDay, WeeklyReportsOfTheProposedWeek) {
+    const SampleTables t(files);
+    const std::pair<std::string, std::string> week{formatIsoDate(addDays(today, -6)), formatIsoDate(today)};
+    ASSERT_EQ(proposeWeeklyRange(t.deliveryStats, t.deliveryList, DELIVERY_VISIT_DATE_HEADER), week);
+    ASSERT_EQ(proposeWeeklyRange(t.afterSalesStats, t.afterSalesList, AFTER_SALES_VISIT_DATE_HEADER), week);
+
+    const WeeklyReport delivery = computeDeliveryWeekly(t.deliveryStats, t.deliveryList, week.first, week.second, "RQ6");
+    const WeeklyReport afterSales = computeAfterSalesWeekly(t.afterSalesStats, t.afterSalesList, week.first, week.second);
+    for (const WeeklyReport* r : {&delivery, &afterSales}) {
+        SCOPED_TRACE(weeklyKindName(r->kind));
+        EXPECT_GT(r->outbound, r->connected);
+        EXPECT_GT(r->connected, 0);
+        EXPECT_GE(r->complaintCount, 3);
+        EXPECT_GE(r->feedbackCount, 5);
+        EXPECT_LE(r->positiveRate + r->lowRate, 100);
+        ASSERT_EQ(r->feedbackCategories.size(), FEEDBACK_CATEGORIES.size());
+        for (const auto& [category, count] : r->feedbackCategories) EXPECT_GT(count, 0) << category;
+    }
+    EXPECT_GT(delivery.dueCustomers, 0);
+    EXPECT_GT(delivery.calledCustomers, 0);
+    EXPECT_GT(delivery.successfulCustomers, 0);
+    EXPECT_TRUE(delivery.averageScore.has_value());
+    ASSERT_TRUE(afterSales.cumulative.has_value());
+    EXPECT_GT(afterSales.cumulative->outbound, afterSales.outbound);
+    EXPECT_GT(afterSales.cumulative->complaintCount, afterSales.complaintCount);
+}
+
+// The same day gives the same bytes; the next day moves every call list and
+// statistics table, and the roster only with the month.
+TEST(SampleFiles, SameDaySameBytes) {
+    const std::vector<SampleFile> a = makeSampleFiles(dayOf("2025-11-30"));
+    const std::vector<SampleFile> b = makeSampleFiles(dayOf("2025-11-30"));
+    const std::vector<SampleFile> c = makeSampleFiles(dayOf("2025-12-01"));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].fileName, b[i].fileName);
+        EXPECT_EQ(a[i].bytes, b[i].bytes) << a[i].fileName;
+        EXPECT_NE(a[i].bytes, c[i].bytes) << a[i].fileName;
+    }
+    EXPECT_EQ(makeSampleFiles(dayOf("2025-11-15")).at(0).bytes, a.at(0).bytes);
+}
+
+}  // namespace
+}  // namespace corvana
