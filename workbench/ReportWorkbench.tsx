@@ -15,7 +15,11 @@ import type { ReportMode } from './workbench_protocol';
 
 export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
   const [snapshot, setSnapshot] = useState(store.snapshot);
-  useEffect(() => store.subscribe(setSnapshot), [store]);
+  useEffect(() => {
+    const unsubscribe = store.subscribe(setSnapshot);
+    setSnapshot(store.snapshot); // anything dispatched before the subscription
+    return unsubscribe;
+  }, [store]);
   const send = store.dispatch;
   const switchMode = (mode: ReportMode) => send({ type: 'switchMode', mode });
 
