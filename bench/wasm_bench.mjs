@@ -1,11 +1,12 @@
 // Times the WebAssembly build in Node on the files that corvana_bench wrote,
 // and compares with the native figures it saved:
 // - intake: decodeCsvBytes + parseCsv of the call lists (native.json);
-// - the daily report: parsing the six files, the dailyReport export, and the
-//   two together (reports_native.json);
-// - the weekly reports: the weeklyReport export of each kind.
-// The reports computed here must be those computed natively: their figures'
-// JSON is compared with the JSON files corvana_bench wrote.
+// - the daily report through a WorkbenchSession: parsing the six files, a date
+//   set (figures, document and snapshot), and the six files loaded into a
+//   workbench with the date set (reports_native.json);
+// - the weekly reports: the generate action of each kind.
+// That the session's documents are the native ones is proven by the tests
+// (workbench/workbench_wasm.test.mjs); here they are only timed.
 //   node bench/wasm_bench.mjs [--dir build/bench] [--wasm build/wasm] [--repeat 7]
 // Parse times include copying the file's bytes into the module, as the page
 // does when a file is picked. Times are processor time of the process, best
@@ -88,16 +89,6 @@ function ratio(text, value, target) {
               `${(value / target).toFixed(2)} of target)`);
 }
 
-function sameAsNative(what, json, file) {
-  const expected = readFileSync(inDir(file), 'utf8');
-  if (json !== expected) {
-    console.error(`  ${what}: the WebAssembly build computes another report than the native build (${file})`);
-    failed = true;
-  } else {
-    console.log(`  ${what}: the same figures as natively (${file})`);
-  }
-}
-
 // ---- intake -----------------------------------------------------------------------
 
 if (existsSync(inDir('native.json'))) {
@@ -143,26 +134,48 @@ if (existsSync(inDir('native.json'))) {
 const reportsFile = inDir('reports_native.json');
 const reports = existsSync(reportsFile) ? JSON.parse(readFileSync(reportsFile, 'utf8')) : {};
 
+// A workbench session as the page holds one; `load` is a file picked for a slot.
+function workbench(mode) {
+  const session = new core.WorkbenchSession(new Intl.Collator('zh-CN').compare);
+  const dispatch = (action, bytes) => {
+    const result = JSON.parse(session.dispatch(JSON.stringify(action), bytes));
+    if (result.snapshot.alert) throw new Error(`${action.type}: ${result.snapshot.alert}`);
+    return result;
+  };
+  if (mode !== 'daily') dispatch({ type: 'switchMode', mode });
+  const load = (slot, bytes, fileName) => {
+    dispatch({ type: 'startSlotLoad', slot });
+    return dispatch({ type: 'finishSlotLoad', slot, startedIn: mode, fileName }, bytes);
+  };
+  return { session, dispatch, load };
+}
+
 if (reports.daily) {
   const n = reports.daily;
   const files = ['daily_roster.csv', 'daily_delivery.csv', 'daily_after_sales.csv', 'daily_low_score.csv',
                  'daily_lfp.csv', 'daily_fault_repair.csv'];
+  const slots = ['roster', 'dailyDelivery', 'dailyAfterSales', 'dailyLowScore', 'dailyLfp', 'dailyFaultRepair'];
   const bytes = files.map(readBytes);
   const parseAll = () => bytes.map((b, i) => parse(b, files[i]));
   const release = (tables) => tables.forEach((t) => t.delete());
-  const report = ([roster, ...lines]) => {
-    const result = core.dailyReport(roster, lines, n.date);
-    if (result.error !== undefined) throw new Error(`dailyReport: ${result.error}`);
-    return result;
+  // The figures, the document and the snapshot of one date: the date is
+  // cleared and set again, so that every line report is computed anew.
+  const report = (wb) => {
+    wb.dispatch({ type: 'setReportDate', date: '' });
+    const { snapshot } = wb.dispatch({ type: 'setReportDate', date: n.date });
+    if (!snapshot.preview) throw new Error('the daily report is not shown');
+    return snapshot;
   };
+  const loadAll = (wb) => bytes.forEach((b, i) => wb.load(slots[i], b, files[i]));
 
   console.log(`daily report of ${n.date}: six files, ${(n.bytes / MB).toFixed(1)} MB in all`);
-  const tables = parseAll();
+  const wb = workbench('daily');
+  loadAll(wb);
   const coldStart = performance.now();
-  const first = report(tables);
+  report(wb);
   const coldMs = performance.now() - coldStart;
-  const exportSeconds = bestSeconds(() => report(tables));
-  release(tables);
+  const exportSeconds = bestSeconds(() => report(wb));
+  wb.session.delete();
   // Parsing alone and the whole run take turns, so that both meet the same
   // conditions of the machine and of the module's memory.
   let parseSeconds = Infinity;
@@ -170,20 +183,20 @@ if (reports.daily) {
   bestSeconds(() => {
     parseSeconds = Math.min(parseSeconds, timeOnce(() => release(parseAll())));
     wholeSeconds = Math.min(wholeSeconds, timeOnce(() => {
-      const t = parseAll();
-      report(t);
-      release(t);
+      const whole = workbench('daily');
+      whole.dispatch({ type: 'setReportDate', date: n.date });
+      loadAll(whole);
+      whole.session.delete();
     }));
   });
-  sameAsNative('dailyReport', first.json, 'daily_figures.json');
 
   line('decode + parse of the six files', parseSeconds * 1e3,
        `  (native ${n.parseMs.toFixed(2)} ms, ${(parseSeconds * 1e3 / n.parseMs).toFixed(2)} x)`);
-  againstTarget('dailyReport: figures + JSON + document', exportSeconds * 1e3, DAILY_FIGURES_TARGET_MS,
+  againstTarget('a date set: figures + document + snapshot', exportSeconds * 1e3, DAILY_FIGURES_TARGET_MS,
                 `\n${label('')}            (the target is of the figures alone; native figures ${n.figuresMs.toFixed(2)} ms,` +
                 ` figures + JSON + document ${n.exportMs.toFixed(2)} ms, ${(exportSeconds * 1e3 / n.exportMs).toFixed(2)} x)`);
-  line('dailyReport, first call', coldMs, '  (wall time)');
-  line('whole run: parse the six files + dailyReport', wholeSeconds * 1e3);
+  line('a date set, first time', coldMs, '  (wall time)');
+  line('whole run: the six files into a workbench', wholeSeconds * 1e3);
   ratio('whole run / parse', wholeSeconds / parseSeconds, DAILY_WHOLE_TARGET_RATIO);
   console.log(`${label('module memory after runs')} ${fixed(core.HEAPU8.length / MB, 1, 9)} MB`);
   console.log('');
@@ -201,26 +214,25 @@ for (const [kind, stem] of [['delivery', 'weekly_delivery'], ['afterSales', 'wee
   const bytes = files.map(readBytes);
   console.log(`weekly ${kind} report of ${n.start} to ${n.end}: two files, ${(n.bytes / MB).toFixed(1)} MB`);
   const parseSeconds = bestSeconds(() => bytes.forEach((b, i) => parse(b, files[i]).delete()));
-  const [stats, details] = bytes.map((b, i) => parse(b, files[i]));
-  const report = () => {
-    const result = core.weeklyReport(kind, stats, details, n.start, n.end, n.model);
-    if (result.error !== undefined) throw new Error(`weeklyReport: ${result.error}`);
-    return result;
-  };
+  const wb = workbench(kind);
+  wb.load('stats', bytes[0], files[0]);
+  wb.load('details', bytes[1], files[1]);
+  wb.dispatch({ type: 'setStartDate', date: n.start });
+  wb.dispatch({ type: 'setEndDate', date: n.end });
+  if (kind === 'delivery') wb.dispatch({ type: 'setModelName', name: n.model });
+  const report = () => wb.dispatch({ type: 'generateWeeklyReport' });
   const coldStart = performance.now();
-  const first = report();
+  report();
   const coldMs = performance.now() - coldStart;
   const exportSeconds = bestSeconds(report);
-  stats.delete();
-  details.delete();
-  sameAsNative('weeklyReport', first.json, `${stem}.json`);
+  wb.session.delete();
 
   line('decode + parse of the two files', parseSeconds * 1e3,
        `  (native ${n.parseMs.toFixed(2)} ms, ${(parseSeconds * 1e3 / n.parseMs).toFixed(2)} x)`);
-  againstTarget('weeklyReport: figures + JSON + article + drawings', exportSeconds * 1e3, WEEKLY_FIGURES_TARGET_MS,
+  againstTarget('generate: figures + document + drawings + snapshot', exportSeconds * 1e3, WEEKLY_FIGURES_TARGET_MS,
                 `\n${label('')}            (the target is of the figures alone; native figures ${n.figuresMs.toFixed(2)} ms,` +
                 ` the export's work ${n.exportMs.toFixed(2)} ms, ${(exportSeconds * 1e3 / n.exportMs).toFixed(2)} x)`);
-  line('weeklyReport, first call', coldMs, '  (wall time)');
+  line('generate, first time', coldMs, '  (wall time)');
   console.log('');
 }
 process.exit(failed ? 1 : 0);

@@ -3,9 +3,9 @@
 #   (testdata/csv/expected), which intake_tests checks natively;
 # - the ctest test `wasm_fixtures` loads the WebAssembly build in Node and
 #   checks that it reads every fixture into the same tables;
-# - the ctest test `wasm_reports` runs the daily and weekly fixtures through
-#   the WebAssembly build and through corvana-report and checks that the
-#   figures' JSON and the documents are the same.
+# - the ctest test `workbench_wasm` loads the daily and weekly fixtures into a
+#   WorkbenchSession of the WebAssembly build and passes them to
+#   corvana-report, and checks that the alerts and documents are the same.
 # The WebAssembly build itself lives in CORVANA_WASM_DIR (build/wasm by
 # default). When it is missing the test is skipped, except under CI, where it
 # fails.
@@ -27,10 +27,10 @@ if(CORVANA_TESTS)
   set_tests_properties(wasm_fixtures PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
-  add_test(NAME wasm_reports
-           COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/wasm_reports.test.mjs
+  add_test(NAME workbench_wasm
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/workbench_wasm.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(wasm_reports PROPERTIES
+  set_tests_properties(workbench_wasm PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir};CORVANA_REPORT_CLI=$<TARGET_FILE:corvana-report>"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built"
     TIMEOUT 300)

@@ -1,71 +1,55 @@
 // corvana-report daily: the daily report of one date as an HTML document, or
 // its figures as JSON.
 #include <array>
-#include <fstream>
 #include <memory>
 #include <ostream>
 
 #include "host/cli.h"
-#include "intake/csv_table.h"
-#include "intake/dates.h"
-#include "intake/decode.h"
-#include "intake/recognition.h"
+#include "host/cli_workbench.h"
 #include "intake/user_error.h"
-#include "output/report_document.h"
 #include "output/report_json.h"
-#include "reports/daily/call_stats.h"
-#include "reports/daily/daily_document.h"
-#include "reports/daily/roster.h"
+#include "reports/daily/daily_document.h"  // TODO(merge)
 
 namespace corvana::cli {
 namespace {
 
 struct DailyOptions {
     std::string roster;
-    std::array<std::string, 5> lines;  // in DAILY_LINES order
+    std::array<std::string, 5> lines;  // 交付, 售后, 随手评低分, LFP电池专项回收, 故障维修
     std::string date;
     std::string outputFile;
     bool json = false;
 };
 
-CsvTable readTable(const std::string& path) {
-    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
+constexpr std::array<SourceKind, 5> LINE_SLOTS = {SourceKind::dailyDelivery, SourceKind::dailyAfterSales,
+                                                 SourceKind::dailyLowScore, SourceKind::dailyLfp,
+                                                 SourceKind::dailyFaultRepair};
 
 void runDaily(Io& io, const DailyOptions& o) {
-    // Each file passes its slot's check, as the upload slots apply it.
-    const CsvTable roster = readTable(o.roster);
-    if (!isRosterTable(roster)) throw UserError(std::string(ROSTER_SLOT_MESSAGE));
-    std::array<CsvTable, 5> calls;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        calls[i] = readTable(o.lines[i]);
-        DAILY_LINES()[i].check(calls[i]);
-    }
-    if (!parseCellDate(o.date)) throw UserError("请选择正确的日报日期");
-
-    const std::vector<std::string> staff = rosterNames(roster);
-    DailyReportDocument doc;
-    doc.selectedDate = o.date;
-    doc.attendance = lookupAttendance(roster, o.date);
-    doc.rosterPeopleCount = static_cast<long long>(staff.size());
-    std::array<DailyLineReport*, 5> slots = {&doc.deliveryReport, &doc.afterSalesReport, &doc.lowScoreReport,
-                                             &doc.lfpReport, &doc.faultRepairReport};
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        *slots[i] = buildDailyLineReport(DAILY_LINES()[i], calls[i], o.date, staff);
-    }
+    CliWorkbench workbench;
+    workbench.loadFile(SourceKind::roster, o.roster);
+    for (std::size_t i = 0; i < LINE_SLOTS.size(); ++i) workbench.loadFile(LINE_SLOTS[i], o.lines[i]);
+    const WorkbenchSnapshot snapshot = workbench.dispatch(SetReportDate{o.date});
 
     if (o.json) {
-        io.out << jsonLine(dailyFiguresJson(doc, staff));
+        // The figures are printed also for a date that the roster lacks.
+        const auto figures = workbench.model().dailyFigures();
+        if (!figures) throw UserError(workbench.model().dailyUnavailableReason());
+        DailyReportDocument doc;  // TODO(merge): DailyReport
+        doc.selectedDate = figures->date;
+        doc.attendance = figures->attendance;
+        doc.rosterPeopleCount = static_cast<long long>(figures->people.size());
+        doc.deliveryReport = figures->lines[0];
+        doc.afterSalesReport = figures->lines[1];
+        doc.lowScoreReport = figures->lines[2];
+        doc.lfpReport = figures->lines[3];
+        doc.faultRepairReport = figures->lines[4];
+        io.out << jsonLine(dailyFiguresJson(doc, figures->people));
         return;
     }
-    // The report is shown only for a date that the roster has a column for.
-    if (!doc.attendance.found) {
-        const std::string& header = doc.attendance.dateHeader;
-        throw UserError("班表中未找到" + (header.empty() ? std::string("该日期") : header));
-    }
-    const std::string title = dailyReportTitle(o.date);
-    const std::string path = o.outputFile.empty() ? reportFileName(title) + ".html" : o.outputFile;
-    writeFile(path, buildReportDocument(title, renderDailyReport(doc)));
+    if (!snapshot.preview) throw UserError(workbench.model().dailyUnavailableReason());
+    const std::string path = o.outputFile.empty() ? snapshot.preview->fileName : o.outputFile;
+    writeFile(path, snapshot.preview->exportDocument);
     io.out << path << "\n";
 }
 

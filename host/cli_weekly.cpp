@@ -6,17 +6,9 @@
 #include <string>
 
 #include "host/cli.h"
-#include "intake/csv_table.h"
-#include "intake/decode.h"
-#include "intake/recognition.h"
+#include "host/cli_workbench.h"
 #include "intake/user_error.h"
-#include "output/report_document.h"
 #include "output/report_json.h"
-#include "reports/weekly/chart_drawing.h"
-#include "reports/weekly/chart_render.h"
-#include "reports/weekly/weekly_document.h"
-#include "reports/weekly/weekly_figures.h"
-#include "reports/weekly/weekly_report.h"
 
 namespace corvana::cli {
 namespace {
@@ -27,56 +19,30 @@ struct WeeklyOptions {
     std::string details;
     std::optional<std::string> start;
     std::optional<std::string> end;
-    std::string model = "RQ6";
+    std::optional<std::string> model;
     std::string outputFile;
     bool json = false;
 };
 
-CsvTable readTable(const std::string& path) {
-    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
-
 void runWeekly(Io& io, const WeeklyOptions& o) {
-    const bool delivery = o.kind == "delivery";
+    CliWorkbench workbench;
+    workbench.dispatch(SwitchMode{o.kind == "delivery" ? ReportMode::delivery : ReportMode::afterSales});
+    // Loading the second table proposes the week (and, for delivery, the model
+    // RQ6); a date or model given on the command line replaces the proposal,
+    // as typing into the field does.
+    workbench.loadFile(SourceKind::stats, o.stats);
+    workbench.loadFile(SourceKind::details, o.details);
+    if (o.start) workbench.dispatch(SetStartDate{*o.start});
+    if (o.end) workbench.dispatch(SetEndDate{*o.end});
+    if (o.model) workbench.dispatch(SetModelName{*o.model});
 
-    // Each file passes its slot's check, as the upload slots apply it.
-    const CsvTable stats = readTable(o.stats);
-    if (recognizeWeeklyTable(stats) != WeeklyTableKind::stats) throw UserError(std::string(STATS_SLOT_MESSAGE));
-    const CsvTable details = readTable(o.details);
-    if (delivery) {
-        if (recognizeWeeklyTable(details) != WeeklyTableKind::details) {
-            throw UserError(std::string(DETAILS_SLOT_MESSAGE));
-        }
-    } else {
-        checkAfterSalesCallList(details);
-    }
-
-    // A date left out is taken from the proposed week; with no proposal it
-    // stays empty and the computation refuses it.
-    std::string start = o.start.value_or("");
-    std::string end = o.end.value_or("");
-    if (!o.start || !o.end) {
-        const auto proposal = proposeWeeklyRange(
-            stats, details, delivery ? DELIVERY_VISIT_DATE_HEADER : AFTER_SALES_VISIT_DATE_HEADER);
-        if (proposal) {
-            if (!o.start) start = proposal->first;
-            if (!o.end) end = proposal->second;
-        }
-    }
-
-    const WeeklyReport report = delivery ? computeDeliveryWeekly(stats, details, start, end, o.model)
-                                         : computeAfterSalesWeekly(stats, details, start, end);
+    const WorkbenchSnapshot snapshot = workbench.dispatch(GenerateWeeklyReport{}, /*renderCharts=*/!o.json);
     if (o.json) {
-        io.out << jsonLine(weeklyReportJson(report));
+        io.out << jsonLine(weeklyReportJson(*workbench.model().weeklyReport()));
         return;
     }
-    // The export document with both charts embedded (the pie chart only for
-    // the delivery report).
-    const std::string bar = renderDrawingDataUri(drawCategoryBarChart(report));
-    const std::string pie = delivery ? renderDrawingDataUri(drawScorePieChart(report)) : std::string();
-    const std::string article = WeeklyReportDocument{report, bar, pie}.html();
-    const std::string path = o.outputFile.empty() ? reportFileName(report.title) + ".html" : o.outputFile;
-    writeFile(path, buildReportDocument(report.title, article));
+    const std::string path = o.outputFile.empty() ? snapshot.preview->fileName : o.outputFile;
+    writeFile(path, snapshot.preview->exportDocument);
     io.out << path << "\n";
 }
 

@@ -1,0 +1,43 @@
+#include "host/cli_workbench.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "host/cli.h"
+#include "intake/user_error.h"
+#include "reports/weekly/chart_render.h"
+#include "reports/weekly/collator.h"
+
+namespace corvana::cli {
+
+CliWorkbench::CliWorkbench()
+    : collator_(makeZhCnCollator()), model_(std::make_unique<WorkbenchModel>(*collator_)) {}
+
+CliWorkbench::~CliWorkbench() = default;
+
+WorkbenchSnapshot CliWorkbench::dispatch(WorkbenchAction action, bool renderCharts) {
+    DispatchResult result = model_->dispatch(std::move(action));
+    const std::vector<WorkbenchEffect> effects = std::move(result.effects);
+    for (const WorkbenchEffect& effect : effects) {
+        const auto* charts = std::get_if<RenderCharts>(&effect);
+        if (charts && renderCharts) {
+            ChartImagesRendered images{charts->reportId, renderDrawingDataUri(charts->bar),
+                                       charts->pie ? renderDrawingDataUri(*charts->pie) : std::string()};
+            result = model_->dispatch(std::move(images));
+        }
+    }
+    if (!model_->errorMessage().empty()) throw UserError(model_->errorMessage());
+    return std::move(result.snapshot);
+}
+
+void CliWorkbench::loadFile(SourceKind slot, const std::string& path) {
+    FinishSlotLoad load;
+    load.slot = slot;
+    load.startedIn = model_->mode();
+    load.fileName = baseName(path);
+    load.bytes = readFileBytes(path);
+    dispatch(StartSlotLoad{slot});
+    dispatch(std::move(load));
+}
+
+}  // namespace corvana::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The command line's way to the reports: the files go into the workbench's
+// slots exactly as the page loads them, and the figures and documents come
+// out of the same model.
+#include <memory>
+#include <string>
+
+#include "workbench/workbench_model.h"
+
+namespace corvana::cli {
+
+// A workbench with the native zh-CN collator.
+class CliWorkbench {
+public:
+    CliWorkbench();
+    ~CliWorkbench();
+    WorkbenchModel& model() { return *model_; }
+
+    // Dispatches an action and performs its effects as a shell without a
+    // screen does: charts are rendered natively (unless `renderCharts` is
+    // false, for figures only), nothing is scrolled, copied or saved. Throws
+    // UserError with the alert's message when the action leaves one.
+    WorkbenchSnapshot dispatch(WorkbenchAction action, bool renderCharts = true);
+    // Reads a file into a slot, as a pick in the slot's file chooser does, in
+    // the mode that is current. Throws UserError with the slot's message.
+    void loadFile(SourceKind slot, const std::string& path);
+
+private:
+    std::unique_ptr<Collator> collator_;
+    std::unique_ptr<WorkbenchModel> model_;
+};
+
+}  // namespace corvana::cli

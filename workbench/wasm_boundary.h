@@ -1,0 +1,54 @@
+#pragma once
+// What every WebAssembly entry point of the core shares (the `*_wasm.cpp`
+// files): texts out, bytes in, refusals and programming errors.
+//
+// Rules of the boundary:
+// - No C++ exception reaches JavaScript. A refusal of the input becomes
+//   {error: message}; a call with arguments of the wrong kind is a programming
+//   error and raises a TypeError.
+// - Large data stays inside the module; tables never cross into JavaScript.
+// - File bytes come in as a Uint8Array, an ArrayBuffer or a string of bytes
+//   (one character per byte, as FileReader.readAsBinaryString gives).
+// - Texts go out as JavaScript strings made by `jsString`, never by embind's
+//   own std::string conversion: that one drops a leading U+FEFF, of the whole
+//   text and again after every U+0000.
+#include <emscripten/val.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "intake/user_error.h"
+
+namespace corvana::wasm {
+
+using emscripten::val;
+
+// UTF-8 text as a JavaScript string, every character kept.
+val jsString(std::string_view text);
+
+[[noreturn]] void throwTypeError(const char* message);
+
+// The bytes of a file as the page passes them, copied once into the module.
+// Anything else raises a TypeError.
+std::string bytesOf(const val& input);
+
+// Runs an export: a refusal becomes {error: message}; any other failure
+// (such as running out of memory) becomes {error: ""}, an error without a
+// message, for which the page shows its fixed fallback text.
+template <class F>
+val guarded(F&& run) {
+    std::string message;
+    try {
+        return run();
+    } catch (const UserError& e) {
+        message = e.what();
+    } catch (const std::exception&) {
+        message.clear();
+    }
+    val result = val::object();
+    result.set("error", jsString(message));
+    return result;
+}
+
+}  // namespace corvana::wasm

@@ -1,0 +1,41 @@
+#pragma once
+// What WorkbenchModel asks its shell to do: plain data, performed outside the
+// core, whose outcomes come back as actions.
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "reports/weekly/chart_drawing.h"
+
+namespace corvana {
+
+// After `delayMs`, scroll smoothly until the element is in view; nothing when
+// it is not there by then.
+struct ScrollIntoView {
+    int delayMs = 80;
+    std::string elementId;
+};
+// Replay the drawings (the pie chart may be absent) and send the PNG data URIs
+// back as ChartImagesRendered with the same reportId.
+struct RenderCharts {
+    long long reportId = 0;
+    Drawing bar;
+    std::optional<Drawing> pie;
+};
+// Put one clipboard entry with the document as HTML and the visible text of
+// the report element inside `elementId` as plain text; fall back to selecting
+// that element and the copy command; report CopyFinished.
+struct CopyToClipboard {
+    std::string html;
+    std::string elementId;
+};
+// Save `content` (UTF-8, nothing added) under the suggested file name.
+struct SaveFile {
+    std::string fileName;
+    std::string mimeType;
+    std::string content;
+};
+
+using WorkbenchEffect = std::variant<ScrollIntoView, RenderCharts, CopyToClipboard, SaveFile>;
+
+}  // namespace corvana

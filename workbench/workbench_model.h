@@ -1,0 +1,77 @@
+#pragma once
+// The workbench screen as a value plus actions. It owns every loaded table,
+// the dates, the model name, the current weekly report, the alert and the
+// copy state; `dispatch` applies one action and gives the new snapshot and
+// the effects that the shell must perform. Every shell (the page through
+// WebAssembly, the command line, the desktop window) takes this one road.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reports/daily/call_stats.h"
+#include "reports/daily/roster.h"
+#include "reports/weekly/collator.h"
+#include "reports/weekly/weekly_report.h"
+#include "workbench/workbench_actions.h"
+#include "workbench/workbench_effects.h"
+#include "workbench/workbench_snapshot.h"
+
+namespace corvana {
+
+struct DispatchResult {
+    WorkbenchSnapshot snapshot;
+    std::vector<WorkbenchEffect> effects;
+};
+
+// How often each derived value has been computed, for tests that prove that
+// nothing is recomputed unless one of its inputs changed.
+struct RecomputeCounts {
+    long long attendance = 0;
+    long long people = 0;
+    long long lineReports = 0;  // one per business line computed
+    long long modelSuggestions = 0;
+    long long dailyDocument = 0;
+    long long weeklyDocument = 0;
+};
+
+// The daily figures as the workbench holds them: present while a roster, a
+// readable report date and all five call lists are loaded.
+struct DailyFigures {
+    std::string date;
+    Attendance attendance;
+    std::vector<std::string> people;            // rosterNames of the roster
+    std::array<DailyLineReport, 5> lines;       // in DAILY_LINES order
+};
+
+struct WorkbenchState;
+
+class WorkbenchModel {
+public:
+    // The collator orders the model-name suggestions (zh-CN); it must outlive
+    // the model.
+    explicit WorkbenchModel(const Collator& collator);
+    ~WorkbenchModel();
+    WorkbenchModel(const WorkbenchModel&) = delete;
+    WorkbenchModel& operator=(const WorkbenchModel&) = delete;
+
+    DispatchResult dispatch(WorkbenchAction action);
+    WorkbenchSnapshot snapshot() const;
+
+    // Read-only views for shells that print figures instead of showing them.
+    ReportMode mode() const;
+    const std::string& errorMessage() const;
+    std::optional<DailyFigures> dailyFigures() const;
+    const WeeklyReport* weeklyReport() const;
+    // Why no daily report is shown although all six files are loaded: the
+    // message for a missing or unreadable date or a date the roster lacks;
+    // empty when a report is shown or a file is missing.
+    std::string dailyUnavailableReason() const;
+    const RecomputeCounts& recomputeCounts() const;
+
+private:
+    std::unique_ptr<WorkbenchState> state_;
+};
+
+}  // namespace corvana
