@@ -130,6 +130,8 @@ export interface DispatchResult {
 // The core's session object as the WebAssembly module exports it (and as the
 // tests fake it): JSON text in, JSON text out.
 export interface WorkbenchSession {
-  dispatch(action: string, bytes?: Uint8Array): string;
+  // Always called with both arguments; `bytes` is undefined unless the action
+  // finishes a load.
+  dispatch(action: string, bytes: Uint8Array | undefined): string;
   snapshot(): string;
 }
