@@ -1,12 +1,12 @@
 # Corvana: the two commands of the README.
-#   make run    install what is missing, build, and run corvana-report (ARGS="...")
+#   make run    install what is missing, build, and serve the page (or run corvana-report ARGS="...")
 #   make test   install what is missing, build both targets, and run every test
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
-  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium
+  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libcpp-httplib-dev libbrotli-dev
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache
@@ -48,10 +48,16 @@ fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 
-run: native page
-	@if [ -z "$(ARGS)" ]; then ./build/native/corvana-report --help; else ./build/native/corvana-report $(ARGS); fi
+# The page is built before the command line, which compiles it in.
+run: deps
+	$(MAKE) page
+	$(MAKE) native
+	./build/native/corvana-report $(if $(ARGS),$(ARGS),serve)
 
-test: wasm page fuzz-build native
+# The page is built before the native build, which compiles it in.
+test: deps
+	$(MAKE) page
+	$(MAKE) fuzz-build native
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
 fuzz: fuzz-build

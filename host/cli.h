@@ -16,6 +16,7 @@ struct Io {
 void addTableCommand(CLI::App& app, Io& io);
 void addDailyCommand(CLI::App& app, Io& io);
 void addWeeklyCommand(CLI::App& app, Io& io);
+void addServeCommand(CLI::App& app, Io& io);
 
 // Reads a whole file into memory; throws UserError with a Chinese message
 // when it cannot be read.

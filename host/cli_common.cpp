@@ -40,12 +40,13 @@ void printRefusal(Io& io, bool json, const std::string& message) {
 }
 
 int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"corvana-report: 回访报表命令行（日报、周报）", "corvana-report"};
+    CLI::App app{"corvana-report: 回访报表命令行（日报、周报、页面服务）", "corvana-report"};
     app.require_subcommand(1);
     Io io{out, err};
     addTableCommand(app, io);
     addDailyCommand(app, io);
     addWeeklyCommand(app, io);
+    addServeCommand(app, io);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -163,7 +163,9 @@ using State = WorkbenchState;
 
 // Replaces a slot's table and marks what depends on it.
 void storeTable(State& s, SourceKind slot, std::shared_ptr<const CsvTable> table) {
-    s.tables[static_cast<std::size_t>(slot)] = std::move(table);
+    auto& held = s.tables[static_cast<std::size_t>(slot)];
+    if (held == table) return;  // an empty slot emptied again
+    held = std::move(table);
     if (slot == SourceKind::roster) {
         s.people.stale = true;
         s.attendance.stale = true;

@@ -1,0 +1,75 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "host/cli.h"
+#include "host/page_resources.h"
+#include "host/page_server.h"
+#include "intake/user_error.h"
+
+namespace corvana::cli {
+
+namespace {
+
+std::string pageAddress(const std::string& host, int port) {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+}
+
+// Serves until SIGINT or SIGTERM arrives, and returns whether the server ran
+// until then. Both signals (and SIGPIPE, which a client that hangs up would
+// raise while the server writes to it) are blocked before the server's
+// threads start, so that this thread alone takes them, through sigwait.
+bool serveUntilInterrupted(host::PageServer& server) {
+    sigset_t stopSignals, blocked, previous;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    blocked = stopSignals;
+    sigaddset(&blocked, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+
+    const pthread_t waiter = pthread_self();
+    bool ranUntilStopped = true;
+    std::thread serving([&] {
+        ranUntilStopped = server.run();
+        pthread_kill(waiter, SIGTERM);  // wakes the waiter when the server ends by itself
+    });
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    serving.join();
+
+    // Take the signals still pending (the serving thread's own) before unblocking them.
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&stopSignals, nullptr, &noWait) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ranUntilStopped;
+}
+
+}  // namespace
+
+void addServeCommand(CLI::App& app, Io& io) {
+    auto* cmd = app.add_subcommand("serve", "以HTTP提供编入程序的岚枢页面，直到按 Ctrl+C");
+    auto host = std::make_shared<std::string>("127.0.0.1");
+    auto port = std::make_shared<int>(8080);
+    cmd->add_option("--host", *host, "监听地址")->capture_default_str();
+    cmd->add_option("--port", *port, "端口（0：任选一个空闲端口）")->check(CLI::Range(0, 65535))->capture_default_str();
+    cmd->callback([&io, host, port] {
+        try {
+            host::PageServer server(host::pageResources());
+            const int bound = server.bind(*host, *port);
+            io.out << "岚枢已启动：" << pageAddress(*host, bound) << "\n按 Ctrl+C 停止。" << std::endl;
+            if (!serveUntilInterrupted(server)) throw UserError("服务意外中止。");
+            io.out << "岚枢已停止。" << std::endl;
+        } catch (const UserError& e) {
+            printRefusal(io, false, e.what());
+        }
+    });
+}
+
+}  // namespace corvana::cli
