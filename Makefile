@@ -12,7 +12,7 @@ ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: run test deps native wasm fuzz-build fuzz bench clean
+.PHONY: run test deps native wasm page fuzz-build fuzz bench clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -39,6 +39,11 @@ wasm: deps
 	echo "emcmake cmake --preset wasm (EM_CACHE=$$cache)" && emcmake cmake --preset wasm >/dev/null && \
 	cmake --build --preset wasm -j $(JOBS)
 
+# The page (TypeScript, Preact) type-checked and built by Vite into build/page,
+# with the WebAssembly module beside its script.
+page: wasm
+	npm run build
+
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -49,7 +54,10 @@ run: deps
 	$(MAKE) native
 	./build/native/corvana-report $(if $(ARGS),$(ARGS),serve)
 
-test: wasm fuzz-build native
+# The page is built before the native build, which compiles it in.
+test: deps
+	$(MAKE) page
+	$(MAKE) fuzz-build native
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
 fuzz: fuzz-build

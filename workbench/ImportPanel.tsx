@@ -1,0 +1,25 @@
+// The left panel: the mode's upload slots.
+import { FileCard } from './FileCard';
+import { PanelHeading } from './PanelHeading';
+import type { PickedFile } from './workbench_store';
+import type { SlotCard, SourceKind } from './workbench_protocol';
+
+export function ImportPanel({
+  slots,
+  onFile,
+}: {
+  slots: SlotCard[];
+  onFile: (slot: SourceKind, file: PickedFile) => void;
+}) {
+  return (
+    <section class="panel import-panel">
+      <PanelHeading number="01" title="导入本次数据" line="支持UTF-8与GB18030编码CSV" />
+      {slots.map((card) => (
+        <FileCard key={card.slot} card={card} onFile={(file) => onFile(card.slot, file)} />
+      ))}
+      <p class="privacy-note">
+        <span>◎</span> 文件在浏览器内解析，不会上传到第三方服务
+      </p>
+    </section>
+  );
+}

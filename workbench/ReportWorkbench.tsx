@@ -1,0 +1,45 @@
+// The workbench screen: a function of the core's snapshot. Every action goes
+// to the store, which hands it to the core and performs what comes back.
+import { useEffect, useState } from 'preact/hooks';
+import { EmptyPreview } from './EmptyPreview';
+import { Hero } from './Hero';
+import { ImportPanel } from './ImportPanel';
+import { OpinionsPlaceholder } from './OpinionsPlaceholder';
+import { ReportNav } from './ReportNav';
+import { ReportPreview } from './ReportPreview';
+import { SettingsPanel } from './SettingsPanel';
+import { TopBar } from './TopBar';
+import { WeeklyDashboard } from './WeeklyDashboard';
+import type { WorkbenchStore } from './workbench_store';
+import type { ReportMode } from './workbench_protocol';
+
+export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
+  const [snapshot, setSnapshot] = useState(store.snapshot);
+  useEffect(() => {
+    const unsubscribe = store.subscribe(setSnapshot);
+    setSnapshot(store.snapshot); // anything dispatched before the subscription
+    return unsubscribe;
+  }, [store]);
+  const send = store.dispatch;
+  const switchMode = (mode: ReportMode) => send({ type: 'switchMode', mode });
+
+  if (snapshot.mode === 'opinions') return <OpinionsPlaceholder onSwitch={switchMode} />;
+
+  return (
+    <>
+      <TopBar />
+      <ReportNav mode={snapshot.mode} onSwitch={switchMode} />
+      <Hero hero={snapshot.hero} />
+      <div class="workspace shell">
+        <ImportPanel slots={snapshot.slots} onFile={store.loadSlotFile} />
+        <SettingsPanel settings={snapshot.settings} alert={snapshot.alert} send={send} />
+      </div>
+      {snapshot.emptyState && <EmptyPreview empty={snapshot.emptyState} />}
+      {snapshot.dashboard && <WeeklyDashboard dashboard={snapshot.dashboard} />}
+      {snapshot.preview && <ReportPreview preview={snapshot.preview} send={send} />}
+      <canvas class="hidden-canvas" aria-hidden="true" />
+      <canvas class="hidden-canvas" aria-hidden="true" />
+      <footer>交付岚枢 · 固定口径计算 · 数据不出浏览器</footer>
+    </>
+  );
+}

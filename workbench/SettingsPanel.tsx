@@ -1,0 +1,108 @@
+// The right panel: the report date (daily) or the week and the model
+// (weekly), the generate button, and the alert.
+import { PanelHeading } from './PanelHeading';
+import type { DailySettings, Settings, WeeklySettings, WorkbenchAction } from './workbench_protocol';
+
+type Send = (action: WorkbenchAction) => void;
+
+const MODEL_SUGGESTIONS_ID = 'model-suggestions';
+
+const valueOf = (event: Event) => (event.currentTarget as HTMLInputElement).value;
+
+function DailyControls({ daily, send }: { daily: DailySettings; send: Send }) {
+  const { attendance } = daily;
+  return (
+    <>
+      <label class="field">
+        <span>日报日期</span>
+        <input
+          type="date"
+          value={daily.reportDate}
+          onInput={(event) => send({ type: 'setReportDate', date: valueOf(event) })}
+        />
+      </label>
+      <div class={attendance.ready ? 'attendance-result is-ready' : 'attendance-result'}>
+        <span>{attendance.caption}</span>
+        <strong>{attendance.figure}</strong>
+        <small>{attendance.detail}</small>
+      </div>
+    </>
+  );
+}
+
+// The button's text ends in an arrow set apart from the words.
+function GenerateLabel({ text }: { text: string }) {
+  const gap = text.lastIndexOf(' ');
+  if (gap < 0) return <span>{text}</span>;
+  return (
+    <>
+      <span>{text.slice(0, gap)}</span> <span>{text.slice(gap + 1)}</span>
+    </>
+  );
+}
+
+function WeeklyControls({ weekly, send }: { weekly: WeeklySettings; send: Send }) {
+  const { model, generate } = weekly;
+  return (
+    <>
+      <div class="field-grid">
+        <label class="field">
+          <span>开始日期</span>
+          <input
+            type="date"
+            value={weekly.startDate}
+            onInput={(event) => send({ type: 'setStartDate', date: valueOf(event) })}
+          />
+        </label>
+        <label class="field">
+          <span>结束日期</span>
+          <input
+            type="date"
+            value={weekly.endDate}
+            onInput={(event) => send({ type: 'setEndDate', date: valueOf(event) })}
+          />
+        </label>
+      </div>
+      {model && (
+        <label class="field">
+          <span>新车型名称</span>
+          <input
+            type="text"
+            value={model.value}
+            placeholder={model.placeholder}
+            list={MODEL_SUGGESTIONS_ID}
+            onInput={(event) => send({ type: 'setModelName', name: valueOf(event) })}
+          />
+          <datalist id={MODEL_SUGGESTIONS_ID}>
+            {model.suggestions.map((name) => (
+              <option key={name} value={name} />
+            ))}
+          </datalist>
+        </label>
+      )}
+      <button
+        type="button"
+        class="button button-primary generate-button"
+        disabled={!generate.enabled}
+        onClick={() => send({ type: 'generateWeeklyReport' })}
+      >
+        <GenerateLabel text={generate.text} />
+      </button>
+    </>
+  );
+}
+
+export function SettingsPanel({ settings, alert, send }: { settings: Settings; alert: string; send: Send }) {
+  return (
+    <section class="panel settings-panel">
+      <PanelHeading number="02" title={settings.title} line={settings.subtitle} />
+      {settings.daily && <DailyControls daily={settings.daily} send={send} />}
+      {settings.weekly && <WeeklyControls weekly={settings.weekly} send={send} />}
+      {alert && (
+        <div class="error-message" role="alert">
+          {alert}
+        </div>
+      )}
+    </section>
+  );
+}

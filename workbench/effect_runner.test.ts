@@ -1,0 +1,81 @@
+import { describe, expect, test } from 'vitest';
+import { runEffect, type EffectPerformers } from './effect_runner';
+import type { WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
+
+// Performers that record every call; the chart surfaces answer with a data
+// URI naming the surface, the clipboard with `copyOutcome`.
+function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
+  const calls: unknown[][] = [];
+  const timers: { ms: number; then: () => void }[] = [];
+  const perform: EffectPerformers = {
+    wait: (ms, then) => void timers.push({ ms, then }),
+    scrollIntoView: (id) => void calls.push(['scrollIntoView', id]),
+    drawChart: (surface, drawing) => {
+      calls.push(['drawChart', surface, drawing]);
+      return `data:image/png;base64,${surface}`;
+    },
+    copyReport: async (html, id) => {
+      calls.push(['copyReport', html, id]);
+      return copyOutcome;
+    },
+    saveFile: (name, type, content) => void calls.push(['saveFile', name, type, content]),
+  };
+  const dispatched: WorkbenchAction[] = [];
+  const run = (effect: WorkbenchEffect) => runEffect(effect, perform, (a) => void dispatched.push(a));
+  return { calls, timers, dispatched, run };
+}
+
+const BAR = [['setSize', 1800, 940]] as [string, ...number[]][];
+const PIE = [['setSize', 1520, 880]] as [string, ...number[]][];
+
+describe('charts', () => {
+  test('both drawings are replayed and their images go back under the same report id', () => {
+    const r = recordingPerformers();
+    r.run({ type: 'renderCharts', reportId: 7, bar: BAR, pie: PIE });
+    expect(r.calls).toEqual([
+      ['drawChart', 'bar', BAR],
+      ['drawChart', 'pie', PIE],
+    ]);
+    expect(r.dispatched).toEqual([
+      { type: 'chartImagesRendered', reportId: 7, bar: 'data:image/png;base64,bar', pie: 'data:image/png;base64,pie' },
+    ]);
+  });
+
+  test('a report without a pie chart sends an empty pie image', () => {
+    const r = recordingPerformers();
+    r.run({ type: 'renderCharts', reportId: 8, bar: BAR, pie: null });
+    expect(r.calls).toEqual([['drawChart', 'bar', BAR]]);
+    expect(r.dispatched).toEqual([
+      { type: 'chartImagesRendered', reportId: 8, bar: 'data:image/png;base64,bar', pie: '' },
+    ]);
+  });
+});
+
+test('the scroll waits its delay, then scrolls to the element', () => {
+  const r = recordingPerformers();
+  r.run({ type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' });
+  expect(r.calls).toEqual([]);
+  expect(r.timers.map((t) => t.ms)).toEqual([80]);
+  r.timers[0].then();
+  expect(r.calls).toEqual([['scrollIntoView', 'report-preview']]);
+  expect(r.dispatched).toEqual([]);
+});
+
+describe('copy reports its outcome once the clipboard is done', () => {
+  test.each(['done', 'fallback'] as const)('%s', async (outcome) => {
+    const r = recordingPerformers(outcome);
+    r.run({ type: 'copyToClipboard', html: '<!doctype html>…', elementId: 'report-preview' });
+    expect(r.calls).toEqual([['copyReport', '<!doctype html>…', 'report-preview']]);
+    expect(r.dispatched).toEqual([]);
+    await Promise.resolve();
+    expect(r.dispatched).toEqual([{ type: 'copyFinished', state: outcome }]);
+  });
+});
+
+test('a save hands the content over unchanged and reports nothing', () => {
+  const r = recordingPerformers();
+  const content = '\uFEFF<!doctype html>报告';
+  r.run({ type: 'saveFile', fileName: '2025-11-3.html', mimeType: 'text/html;charset=utf-8', content });
+  expect(r.calls).toEqual([['saveFile', '2025-11-3.html', 'text/html;charset=utf-8', content]]);
+  expect(r.dispatched).toEqual([]);
+});

@@ -1,0 +1,43 @@
+// Performs the effects that the workbench model asks for and reports their
+// outcomes back to it as actions. The runner only maps effects to the page's
+// facilities; what each facility does is in `performers` (the browser's are
+// built by browserPerformers in page_effects.ts).
+import type { Drawing } from '../output/canvas_replay';
+import type { CopyOutcome, WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
+
+export interface EffectPerformers {
+  wait(ms: number, then: () => void): void;
+  // Scrolls smoothly to the element with the id; nothing when it is absent.
+  scrollIntoView(elementId: string): void;
+  // The drawing replayed on its off-screen surface, as a PNG data URI; "" for
+  // no image.
+  drawChart(surface: 'bar' | 'pie', drawing: Drawing): string;
+  copyReport(html: string, elementId: string): Promise<CopyOutcome>;
+  saveFile(fileName: string, mimeType: string, content: string): void;
+}
+
+export function runEffect(
+  effect: WorkbenchEffect,
+  perform: EffectPerformers,
+  dispatch: (action: WorkbenchAction) => void,
+): void {
+  switch (effect.type) {
+    case 'scrollIntoView':
+      perform.wait(effect.delayMs, () => perform.scrollIntoView(effect.elementId));
+      break;
+    case 'renderCharts': {
+      const bar = perform.drawChart('bar', effect.bar);
+      const pie = effect.pie ? perform.drawChart('pie', effect.pie) : '';
+      dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie });
+      break;
+    }
+    case 'copyToClipboard':
+      void perform
+        .copyReport(effect.html, effect.elementId)
+        .then((state) => dispatch({ type: 'copyFinished', state }));
+      break;
+    case 'saveFile':
+      perform.saveFile(effect.fileName, effect.mimeType, effect.content);
+      break;
+  }
+}
