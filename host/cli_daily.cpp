@@ -44,28 +44,26 @@ void runDaily(Io& io, const DailyOptions& o) {
     if (!parseCellDate(o.date)) throw UserError("请选择正确的日报日期");
 
     const std::vector<std::string> staff = rosterNames(roster);
-    DailyReportDocument doc;
-    doc.selectedDate = o.date;
-    doc.attendance = lookupAttendance(roster, o.date);
-    doc.rosterPeopleCount = static_cast<long long>(staff.size());
-    std::array<DailyLineReport*, 5> slots = {&doc.deliveryReport, &doc.afterSalesReport, &doc.lowScoreReport,
-                                             &doc.lfpReport, &doc.faultRepairReport};
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        *slots[i] = buildDailyLineReport(DAILY_LINES()[i], calls[i], o.date, staff);
+    DailyReport report;
+    report.date = o.date;
+    report.attendance = lookupAttendance(roster, o.date);
+    report.rosterPeopleCount = static_cast<long long>(staff.size());
+    for (std::size_t i = 0; i < report.lines.size(); ++i) {
+        report.lines[i] = buildDailyLineReport(DAILY_LINES()[i], calls[i], o.date, staff);
     }
 
     if (o.json) {
-        io.out << jsonLine(dailyFiguresJson(doc, staff));
+        io.out << jsonLine(dailyFiguresJson(report, staff));
         return;
     }
     // The report is shown only for a date that the roster has a column for.
-    if (!doc.attendance.found) {
-        const std::string& header = doc.attendance.dateHeader;
+    if (!report.attendance.found) {
+        const std::string& header = report.attendance.dateHeader;
         throw UserError("班表中未找到" + (header.empty() ? std::string("该日期") : header));
     }
     const std::string title = dailyReportTitle(o.date);
     const std::string path = o.outputFile.empty() ? reportFileName(title) + ".html" : o.outputFile;
-    writeFile(path, buildReportDocument(title, renderDailyReport(doc)));
+    writeFile(path, buildReportDocument(title, renderDailyReport(report)));
     io.out << path << "\n";
 }
 

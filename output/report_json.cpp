@@ -71,8 +71,8 @@ ReportJson dailyLineJson(std::string_view label, const DailyLineReport& r) {
                 {"people", std::move(people)}};
 }
 
-ReportJson dailyFiguresJson(const DailyReportDocument& doc, const std::vector<std::string>& rosterNames) {
-    const Attendance& a = doc.attendance;
+ReportJson dailyFiguresJson(const DailyReport& report, const std::vector<std::string>& rosterNames) {
+    const Attendance& a = report.attendance;
     Json j;
     j["attendance"] = Json{{"date", a.date},
                            {"dateHeader", a.dateHeader},
@@ -81,12 +81,11 @@ ReportJson dailyFiguresJson(const DailyReportDocument& doc, const std::vector<st
                            {"count", a.count}};
     j["rosterNames"] = rosterNames;
     Json lines = Json::array();
-    const auto reports = dailyLineReports(doc);
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        lines.push_back(dailyLineJson(DAILY_LINES()[i].label, *reports[i]));
+    for (std::size_t i = 0; i < report.lines.size(); ++i) {
+        lines.push_back(dailyLineJson(DAILY_LINES()[i].label, report.lines[i]));
     }
     j["lines"] = std::move(lines);
-    const DailyTotals t = computeDailyTotals(doc);
+    const DailyTotals t = computeDailyTotals(report);
     j["dayTotal"] = callStatsJson(t.dayTotal);
     j["mtdTotal"] = callStatsJson(t.mtdTotal);
     j["dayAverage"] = callStatsJson(t.dayAverage);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reports/daily/call_stats.h"
-#include "reports/daily/daily_document.h"
+#include "reports/daily/daily_report.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/weekly_report.h"
 
@@ -26,7 +26,7 @@ ReportJson dailyLineJson(std::string_view label, const DailyLineReport& report);
 
 // The daily figures: {attendance, rosterNames, lines (in DAILY_LINES order),
 // dayTotal, mtdTotal, dayAverage, mtdAverage}.
-ReportJson dailyFiguresJson(const DailyReportDocument& doc, const std::vector<std::string>& rosterNames);
+ReportJson dailyFiguresJson(const DailyReport& report, const std::vector<std::string>& rosterNames);
 
 // Every field of a weekly report. Amounts read from the statistics table are
 // whole numbers when they are whole, else their shortest form; averageScore is

@@ -245,21 +245,18 @@ val dailyReport(const val& rosterHandle, const val& lineHandles, const std::stri
         if (!parseCellDate(dateText)) throw UserError("请选择正确的日报日期");
 
         const std::vector<std::string> staff = rosterNames(*roster);
-        DailyReportDocument doc;
-        doc.selectedDate = dateText;
-        doc.attendance = lookupAttendance(*roster, dateText);
-        doc.rosterPeopleCount = static_cast<long long>(staff.size());
-        const std::array<DailyLineReport*, 5> slots = {&doc.deliveryReport, &doc.afterSalesReport,
-                                                       &doc.lowScoreReport, &doc.lfpReport,
-                                                       &doc.faultRepairReport};
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            *slots[i] = buildDailyLineReport(DAILY_LINES()[i], *calls[i], dateText, staff);
+        DailyReport report;
+        report.date = dateText;
+        report.attendance = lookupAttendance(*roster, dateText);
+        report.rosterPeopleCount = static_cast<long long>(staff.size());
+        for (std::size_t i = 0; i < report.lines.size(); ++i) {
+            report.lines[i] = buildDailyLineReport(DAILY_LINES()[i], *calls[i], dateText, staff);
         }
 
         val result = val::object();
-        result.set("json", jsString(dailyFiguresJson(doc, staff).dump()));
-        result.set("html", doc.attendance.found
-                               ? jsString(buildReportDocument(dailyReportTitle(dateText), renderDailyReport(doc)))
+        result.set("json", jsString(dailyFiguresJson(report, staff).dump()));
+        result.set("html", report.attendance.found
+                               ? jsString(buildReportDocument(dailyReportTitle(dateText), renderDailyReport(report)))
                                : jsString(""));
         return result;
     });
