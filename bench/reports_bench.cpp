@@ -38,7 +38,7 @@ extern char** environ;
 #include "intake/decode.h"
 #include "intake/recognition.h"
 #include "output/report_document.h"
-#include "output/report_json.h"
+#include "output/drawing_json.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
@@ -46,6 +46,7 @@ extern char** environ;
 #include "reports/weekly/chart_render.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
+#include "workbench/figures_json.h"
 
 namespace corvana::bench {
 namespace {
@@ -215,7 +216,7 @@ bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
         if (!isRosterTable(tables.roster)) std::abort();
         for (std::size_t i = 0; i < 5; ++i) DAILY_LINES()[i].check(tables.lines[i]);
         const DailyFigures g = computeDaily(tables, date);
-        json = dailyFiguresJson(g.report, g.staff).dump();
+        json = dailyFiguresJson(g.report, g.staff);
         document = dailyDocument(g, date);
     });
 
@@ -326,7 +327,7 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
             checkAfterSalesCallList(details);
         }
         const WeeklyReport w = compute();
-        json = weeklyReportJson(w).dump();
+        json = weeklyReportJson(w);
         const std::string article = WeeklyReportDocument{w, {}, {}}.html();
         const std::string bar = drawingToJson(drawCategoryBarChart(w));
         const std::string pie = delivery ? drawingToJson(drawScorePieChart(w)) : std::string();

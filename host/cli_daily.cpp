@@ -12,10 +12,10 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
-#include "output/report_json.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
+#include "workbench/figures_json.h"
 
 namespace corvana::cli {
 namespace {
@@ -53,7 +53,7 @@ void runDaily(Io& io, const DailyOptions& o) {
     }
 
     if (o.json) {
-        io.out << jsonLine(dailyFiguresJson(report, staff));
+        io.out << dailyFiguresJson(report, staff) << "\n";
         return;
     }
     // The report is shown only for a date that the roster has a column for.

@@ -11,12 +11,12 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
-#include "output/report_json.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/chart_render.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
 #include "reports/weekly/weekly_report.h"
+#include "workbench/figures_json.h"
 
 namespace corvana::cli {
 namespace {
@@ -67,7 +67,7 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
     const WeeklyReport report = delivery ? computeDeliveryWeekly(stats, details, start, end, o.model)
                                          : computeAfterSalesWeekly(stats, details, start, end);
     if (o.json) {
-        io.out << jsonLine(weeklyReportJson(report));
+        io.out << weeklyReportJson(report) << "\n";
         return;
     }
     // The export document with both charts embedded (the pie chart only for

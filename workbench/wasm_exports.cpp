@@ -35,7 +35,7 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
-#include "output/report_json.h"
+#include "output/drawing_json.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
@@ -43,6 +43,7 @@
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
+#include "workbench/figures_json.h"
 
 using emscripten::val;
 
@@ -254,7 +255,7 @@ val dailyReport(const val& rosterHandle, const val& lineHandles, const std::stri
         }
 
         val result = val::object();
-        result.set("json", jsString(dailyFiguresJson(report, staff).dump()));
+        result.set("json", jsString(dailyFiguresJson(report, staff)));
         result.set("html", report.attendance.found
                                ? jsString(buildReportDocument(dailyReportTitle(dateText), renderDailyReport(report)))
                                : jsString(""));
@@ -303,7 +304,7 @@ val weeklyReport(const std::string& kind, const val& statsHandle, const val& det
         const WeeklyReport report = delivery ? computeDeliveryWeekly(*stats, *details, start, end, model)
                                              : computeAfterSalesWeekly(*stats, *details, start, end);
         val result = val::object();
-        result.set("json", jsString(weeklyReportJson(report).dump()));
+        result.set("json", jsString(weeklyReportJson(report)));
         result.set("articleHtml", jsString(WeeklyReportDocument{report, {}, {}}.html()));
         result.set("barDrawing", jsString(drawingToJson(drawCategoryBarChart(report))));
         result.set("pieDrawing", jsString(delivery ? drawingToJson(drawScorePieChart(report)) : std::string()));

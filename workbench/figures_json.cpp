@@ -1,19 +1,35 @@
-#include "output/report_json.h"
+#include "workbench/figures_json.h"
 
-#include <cmath>
+#include <string_view>
 #include <utility>
+
+#include "output/json_text.h"
+#include "reports/daily/call_stats.h"
 
 namespace corvana {
 namespace {
 
-using Json = ReportJson;
+// {outbound, connected, connectionRate}
+Json callStatsJson(const CallStats& s) {
+    return Json{{"outbound", s.outbound}, {"connected", s.connected}, {"connectionRate", s.connectionRate}};
+}
 
-// Whole numbers print as integers, others in their shortest form.
-Json number(double v) {
-    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= 9007199254740991.0) {
-        return static_cast<long long>(v);
+// One business line.
+Json dailyLineJson(std::string_view label, const DailyLineReport& r) {
+    Json people = Json::array();
+    for (const auto& p : r.people) {
+        people.push_back(Json{{"name", p.name},
+                              {"outbound", p.outbound},
+                              {"connected", p.connected},
+                              {"connectionRate", p.connectionRate}});
     }
-    return v;
+    return Json{{"label", label},
+                {"date", r.date},
+                {"mtdStartDate", r.mtdStartDate},
+                {"mtdEndDate", r.mtdEndDate},
+                {"daily", callStatsJson(r.daily)},
+                {"mtd", callStatsJson(r.mtd)},
+                {"people", std::move(people)}};
 }
 
 Json scoreCountsJson(const ScoreCounts& s) {
@@ -35,43 +51,22 @@ Json detailRowsJson(const std::vector<DetailRow>& rows) {
 
 Json cumulativeJson(const CumulativeFigures& c) {
     Json j;
-    j["outbound"] = number(c.outbound);
-    j["connected"] = number(c.connected);
-    j["connectionRate"] = number(c.connectionRate);
+    j["outbound"] = jsonNumber(c.outbound);
+    j["connected"] = jsonNumber(c.connected);
+    j["connectionRate"] = jsonNumber(c.connectionRate);
     j["scoreCounts"] = scoreCountsJson(c.scoreCounts);
     j["feedbackCount"] = c.feedbackCount;
-    j["feedbackRate"] = number(c.feedbackRate);
+    j["feedbackRate"] = jsonNumber(c.feedbackRate);
     j["complaintCount"] = c.complaintCount;
-    j["complaintRate"] = number(c.complaintRate);
-    j["positiveRate"] = number(c.positiveRate);
-    j["lowRate"] = number(c.lowRate);
+    j["complaintRate"] = jsonNumber(c.complaintRate);
+    j["positiveRate"] = jsonNumber(c.positiveRate);
+    j["lowRate"] = jsonNumber(c.lowRate);
     return j;
 }
 
 }  // namespace
 
-ReportJson callStatsJson(const CallStats& s) {
-    return Json{{"outbound", s.outbound}, {"connected", s.connected}, {"connectionRate", s.connectionRate}};
-}
-
-ReportJson dailyLineJson(std::string_view label, const DailyLineReport& r) {
-    Json people = Json::array();
-    for (const auto& p : r.people) {
-        people.push_back(Json{{"name", p.name},
-                              {"outbound", p.outbound},
-                              {"connected", p.connected},
-                              {"connectionRate", p.connectionRate}});
-    }
-    return Json{{"label", label},
-                {"date", r.date},
-                {"mtdStartDate", r.mtdStartDate},
-                {"mtdEndDate", r.mtdEndDate},
-                {"daily", callStatsJson(r.daily)},
-                {"mtd", callStatsJson(r.mtd)},
-                {"people", std::move(people)}};
-}
-
-ReportJson dailyFiguresJson(const DailyReport& report, const std::vector<std::string>& rosterNames) {
+std::string dailyFiguresJson(const DailyReport& report, const std::vector<std::string>& rosterNames) {
     const Attendance& a = report.attendance;
     Json j;
     j["attendance"] = Json{{"date", a.date},
@@ -90,10 +85,10 @@ ReportJson dailyFiguresJson(const DailyReport& report, const std::vector<std::st
     j["mtdTotal"] = callStatsJson(t.mtdTotal);
     j["dayAverage"] = callStatsJson(t.dayAverage);
     j["mtdAverage"] = callStatsJson(t.mtdAverage);
-    return j;
+    return jsonText(j);
 }
 
-ReportJson weeklyReportJson(const WeeklyReport& r) {
+std::string weeklyReportJson(const WeeklyReport& r) {
     Json j;
     j["kind"] = weeklyKindName(r.kind);
     j["title"] = r.title;
@@ -101,18 +96,18 @@ ReportJson weeklyReportJson(const WeeklyReport& r) {
     j["startDate"] = r.startDate;
     j["endDate"] = r.endDate;
     j["model"] = r.model;
-    j["outbound"] = number(r.outbound);
-    j["connected"] = number(r.connected);
-    j["connectionRate"] = number(r.connectionRate);
+    j["outbound"] = jsonNumber(r.outbound);
+    j["connected"] = jsonNumber(r.connected);
+    j["connectionRate"] = jsonNumber(r.connectionRate);
     j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
     j["positiveCount"] = r.positiveCount;
     j["lowCount"] = r.lowCount;
-    j["positiveRate"] = number(r.positiveRate);
-    j["lowRate"] = number(r.lowRate);
+    j["positiveRate"] = jsonNumber(r.positiveRate);
+    j["lowRate"] = jsonNumber(r.lowRate);
     j["feedbackCount"] = r.feedbackCount;
-    j["feedbackRate"] = number(r.feedbackRate);
+    j["feedbackRate"] = jsonNumber(r.feedbackRate);
     j["complaintCount"] = r.complaintCount;
-    j["complaintRate"] = number(r.complaintRate);
+    j["complaintRate"] = jsonNumber(r.complaintRate);
     j["complaints"] = detailRowsJson(r.complaints);
     j["feedbackRows"] = detailRowsJson(r.feedbackRows);
     Json categories = Json::array();
@@ -122,36 +117,15 @@ ReportJson weeklyReportJson(const WeeklyReport& r) {
     j["feedbackCategories"] = std::move(categories);
     j["dueCustomers"] = r.dueCustomers;
     j["calledCustomers"] = r.calledCustomers;
-    j["callRate"] = number(r.callRate);
+    j["callRate"] = jsonNumber(r.callRate);
     j["successfulCustomers"] = r.successfulCustomers;
-    j["successRate"] = number(r.successRate);
-    j["averageScore"] = r.averageScore ? number(*r.averageScore) : Json(nullptr);
-    j["satisfactionRate"] = number(r.satisfactionRate);
+    j["successRate"] = jsonNumber(r.successRate);
+    j["averageScore"] = r.averageScore ? jsonNumber(*r.averageScore) : Json(nullptr);
+    j["satisfactionRate"] = jsonNumber(r.satisfactionRate);
     j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
     if (r.issueCount) j["issueCount"] = *r.issueCount;
     if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);
-    return j;
-}
-
-std::string drawingToJson(const Drawing& drawing) {
-    Json ops = Json::array();
-    for (const DrawOp& op : drawing) {
-        Json j = Json::array({drawOpKindName(op.kind)});
-        switch (op.kind) {
-            case DrawOpKind::fillStyle:
-            case DrawOpKind::strokeStyle:
-            case DrawOpKind::font:
-            case DrawOpKind::textAlign:
-            case DrawOpKind::fillText:
-                j.push_back(op.text);
-                break;
-            default:
-                break;
-        }
-        for (double n : op.numbers) j.push_back(number(n));
-        ops.push_back(std::move(j));
-    }
-    return ops.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return jsonText(j);
 }
 
 }  // namespace corvana
