@@ -2,7 +2,7 @@
 // A drawing as the JSON text that the page replays on a canvas.
 #include <string>
 
-#include "reports/weekly/chart_drawing.h"
+#include "output/drawing.h"
 
 namespace corvana {
 
