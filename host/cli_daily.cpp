@@ -15,6 +15,7 @@
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
+#include "reports/report_titles.h"
 #include "workbench/figures_json.h"
 
 namespace corvana::cli {

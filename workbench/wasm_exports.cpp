@@ -39,6 +39,7 @@
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
+#include "reports/report_titles.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_document.h"

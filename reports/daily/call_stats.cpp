@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "intake/numbers.h"
 #include "intake/user_error.h"
 
 namespace corvana {

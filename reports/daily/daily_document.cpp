@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "intake/dates.h"
 #include "intake/text.h"
 #include "output/html_writer.h"
+#include "reports/report_titles.h"
 
 namespace corvana {
 namespace {

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "intake/dates.h"
+#include "intake/numbers.h"
+#include "output/number_format.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {

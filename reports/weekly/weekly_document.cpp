@@ -1,10 +1,7 @@
 #include "reports/weekly/weekly_document.h"
 
-#include <cmath>
-#include <cstdio>
-
-#include "intake/dates.h"
 #include "output/html_writer.h"
+#include "output/number_format.h"
 
 namespace corvana {
 
@@ -198,25 +195,6 @@ std::string WeeklyReportDocument::html() const {
     }
     w.close();
     return w.take();
-}
-
-std::string groupThousands(double value) {
-    if (!std::isfinite(value)) return formatNumber(value);
-    const bool negative = value < 0;
-    const double rounded = std::round(std::fabs(value) * 1000) / 1000;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", rounded);
-    std::string s(buf);
-    std::string frac = s.substr(s.find('.') + 1);
-    std::string whole = s.substr(0, s.find('.'));
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i && (whole.size() - i) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(whole[i]);
-    }
-    if (!frac.empty()) grouped += "." + frac;
-    return (negative && grouped != "0") ? "-" + grouped : grouped;
 }
 
 WeeklyDashboard WeeklyDashboard::of(const WeeklyReport& r) {

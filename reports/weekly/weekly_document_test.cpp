@@ -196,9 +196,6 @@ TEST(WeeklyDashboard, CardsAndAlert) {
     EXPECT_EQ(d.cards[2].note, "反馈率 3%");
     EXPECT_EQ(d.cards[3].figure, "1,234,567");
     EXPECT_TRUE(d.cards[3].alert);
-    EXPECT_EQ(groupThousands(999), "999");
-    EXPECT_EQ(groupThousands(1000.5), "1,000.5");
-    EXPECT_EQ(groupThousands(-1234), "-1,234");
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <unordered_map>
 
 #include "intake/dates.h"
+#include "intake/numbers.h"
 #include "intake/text.h"
 #include "intake/user_error.h"
+#include "reports/report_titles.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {
