@@ -18,14 +18,14 @@ namespace {
 using Column = CsvTable::Column;
 
 constexpr std::string_view REPORT_TITLE_SUFFIX = "回访简报";
-constexpr std::string_view TICKET_HEADER = "客服工单号(新建）";
-constexpr std::string_view MODEL_HEADER = "车型";
 
 // The three columns of a statistics table.
 struct StatsColumns {
     Column date, outbound, connected;
     explicit StatsColumns(const CsvTable& t)
-        : date(t.column("日期")), outbound(t.column("外呼量")), connected(t.column("外呼接通量")) {}
+        : date(t.column(STATS_DATE_HEADER)),
+          outbound(t.column(STATS_OUTBOUND_HEADER)),
+          connected(t.column(STATS_CONNECTED_HEADER)) {}
 };
 
 // The source column of every DetailRow field; category is NO_COLUMN for
@@ -36,17 +36,19 @@ struct DetailColumns {
 };
 
 DetailColumns deliveryColumns(const CsvTable& t) {
-    return {t.column("门店名称映射"), t.column("交付门店编码"), t.column("大区总映射"),
-            t.column("FMC映射"),      t.column("订单编号"),     t.column("VIN"),
-            t.column("Q2用户整体服务打分"), t.column("Q12备注/其他建议意见"), t.column("用户问题分类"),
-            t.column(TICKET_HEADER),  t.column(DELIVERY_VISIT_DATE_HEADER), t.column("问题标签")};
+    return {t.column(DELIVERY_STORE_NAME_HEADER), t.column(DELIVERY_STORE_CODE_HEADER), t.column(REGION_HEADER),
+            t.column(DISTRICT_HEADER),            t.column(DELIVERY_ORDER_NO_HEADER),   t.column(DELIVERY_VIN_HEADER),
+            t.column(DELIVERY_SCORE_HEADER),      t.column(DELIVERY_REMARK_HEADER),     t.column(PROBLEM_CATEGORY_HEADER),
+            t.column(TICKET_HEADER),              t.column(DELIVERY_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
 }
 
 DetailColumns afterSalesColumns(const CsvTable& t) {
-    return {t.column("门店简称映射"), t.column("服务中心代码"), t.column("大区总映射"),
-            t.column("FMC映射"),      t.column("服务订单号"),   t.column("车辆唯一识别代码"),
-            t.column("Q1用户整体服务打分"), t.column(AFTER_SALES_REMARK_HEADER), CsvTable::NO_COLUMN,
-            t.column(TICKET_HEADER),  t.column(AFTER_SALES_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
+    return {t.column(AFTER_SALES_STORE_NAME_HEADER), t.column(SERVICE_CENTER_CODE_HEADER),
+            t.column(REGION_HEADER),                 t.column(DISTRICT_HEADER),
+            t.column(SERVICE_ORDER_NO_HEADER),       t.column(AFTER_SALES_VIN_HEADER),
+            t.column(AFTER_SALES_SCORE_HEADER),      t.column(AFTER_SALES_REMARK_HEADER),
+            CsvTable::NO_COLUMN,                     t.column(TICKET_HEADER),
+            t.column(AFTER_SALES_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
 }
 
 DetailRow toDetailRow(const CsvTable& t, const DetailColumns& c, std::size_t row) {
@@ -183,10 +185,10 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
     }
 
     const DetailColumns dc = deliveryColumns(details);
-    const Column deliveredAt = details.column("交付时间");
+    const Column deliveredAt = details.column(DELIVERED_AT_HEADER);
     const Column modelColumn = details.column(MODEL_HEADER);
-    const Column firstCall = details.column("首呼时间");
-    const Column finalSuccess = details.column("最终成功回访时间");
+    const Column firstCall = details.column(FIRST_CALL_TIME_HEADER);
+    const Column finalSuccess = details.column(FINAL_SUCCESS_TIME_HEADER);
     // Customers delivered from seven days before the start through seven
     // days before the end are due for the new-model call.
     const Date dueStart = addDays(start, -7);
@@ -270,7 +272,7 @@ AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vec
         f.connected += toCount(stats.cell(r, sc.connected));
     }
 
-    const Column scoreColumn = details.column("Q1用户整体服务打分");
+    const Column scoreColumn = details.column(AFTER_SALES_SCORE_HEADER);
     const Column ticket = details.column(TICKET_HEADER);
     const Column tag = details.column(PROBLEM_TAG_HEADER);
     const Column remark = details.column(AFTER_SALES_REMARK_HEADER);
@@ -321,7 +323,7 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
     // The week, and everything up to its end with no lower bound. A row whose
     // date cannot be read counts in neither.
     std::vector<std::size_t> weekStats, cumulativeStats, weekDetails, cumulativeDetails;
-    const Column statsDate = stats.column("日期");
+    const Column statsDate = stats.column(STATS_DATE_HEADER);
     for (std::size_t r = 0; r < stats.rowCount(); ++r) {
         const std::optional<Date> d = parseCellDate(stats.cell(r, statsDate));
         if (!d || *d >= after) continue;

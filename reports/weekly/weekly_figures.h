@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "intake/csv_table.h"
+#include "intake/source_headers.h"
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_report.h"
 
 namespace corvana {
-
-inline constexpr std::string_view DELIVERY_VISIT_DATE_HEADER = "实际回访时间";
-inline constexpr std::string_view AFTER_SALES_VISIT_DATE_HEADER = "实际回访日期";
 
 inline constexpr std::string_view BAD_RANGE_MESSAGE = "请选择正确的开始和结束日期";
 inline constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 RQ6";
