@@ -360,9 +360,9 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
     std::printf("weekly %s report of %.*s to %.*s: call list of %zu rows, statistics table of 400 rows, %.1f MB\n",
                 name, static_cast<int>(WEEKLY_START.size()), WEEKLY_START.data(), static_cast<int>(WEEKLY_END.size()),
                 WEEKLY_END.data(), o.rows, static_cast<double>(r.bytes) / 1e6);
-    const long long scored = report.scoreCounts.total();
-    std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.complaintCount,
-                report.feedbackCount);
+    const long long scored = report.week.scoreCounts.total();
+    std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.week.complaintCount,
+                report.week.feedbackCount);
     if (delivery) {
         std::printf(", %lld customers due for the %.*s call", report.dueCustomers,
                     static_cast<int>(WEEKLY_MODEL.size()), WEEKLY_MODEL.data());

@@ -49,7 +49,8 @@ Json detailRowsJson(const std::vector<DetailRow>& rows) {
     return j;
 }
 
-Json cumulativeJson(const CumulativeFigures& c) {
+// The ten figures in their record's order (the cumulative row).
+Json weeklyFiguresJson(const WeeklyFigures& c) {
     Json j;
     j["outbound"] = jsonNumber(c.outbound);
     j["connected"] = jsonNumber(c.connected);
@@ -96,18 +97,18 @@ std::string weeklyReportJson(const WeeklyReport& r) {
     j["startDate"] = r.startDate;
     j["endDate"] = r.endDate;
     j["model"] = r.model;
-    j["outbound"] = jsonNumber(r.outbound);
-    j["connected"] = jsonNumber(r.connected);
-    j["connectionRate"] = jsonNumber(r.connectionRate);
-    j["scoreCounts"] = scoreCountsJson(r.scoreCounts);
+    j["outbound"] = jsonNumber(r.week.outbound);
+    j["connected"] = jsonNumber(r.week.connected);
+    j["connectionRate"] = jsonNumber(r.week.connectionRate);
+    j["scoreCounts"] = scoreCountsJson(r.week.scoreCounts);
     j["positiveCount"] = r.positiveCount;
     j["lowCount"] = r.lowCount;
-    j["positiveRate"] = jsonNumber(r.positiveRate);
-    j["lowRate"] = jsonNumber(r.lowRate);
-    j["feedbackCount"] = r.feedbackCount;
-    j["feedbackRate"] = jsonNumber(r.feedbackRate);
-    j["complaintCount"] = r.complaintCount;
-    j["complaintRate"] = jsonNumber(r.complaintRate);
+    j["positiveRate"] = jsonNumber(r.week.positiveRate);
+    j["lowRate"] = jsonNumber(r.week.lowRate);
+    j["feedbackCount"] = r.week.feedbackCount;
+    j["feedbackRate"] = jsonNumber(r.week.feedbackRate);
+    j["complaintCount"] = r.week.complaintCount;
+    j["complaintRate"] = jsonNumber(r.week.complaintRate);
     j["complaints"] = detailRowsJson(r.complaints);
     j["feedbackRows"] = detailRowsJson(r.feedbackRows);
     Json categories = Json::array();
@@ -124,7 +125,7 @@ std::string weeklyReportJson(const WeeklyReport& r) {
     j["satisfactionRate"] = jsonNumber(r.satisfactionRate);
     j["modelScoreCounts"] = scoreCountsJson(r.modelScoreCounts);
     if (r.issueCount) j["issueCount"] = *r.issueCount;
-    if (r.cumulative) j["cumulative"] = cumulativeJson(*r.cumulative);
+    if (r.cumulative) j["cumulative"] = weeklyFiguresJson(*r.cumulative);
     return jsonText(j);
 }
 

@@ -124,6 +124,16 @@ private:
 long long positiveOf(const ScoreCounts& s) { return s[4] + s[5]; }
 long long lowOf(const ScoreCounts& s) { return s[1] + s[2] + s[3]; }
 
+// The rates of a period from its counts. The call-list counts are over the
+// statistics table's connected calls; a rate above 100 stays as it comes out.
+void setRates(WeeklyFigures& f) {
+    f.connectionRate = percentOf(f.connected, f.outbound);
+    f.positiveRate = percentOf(static_cast<double>(positiveOf(f.scoreCounts)), f.connected);
+    f.lowRate = percentOf(static_cast<double>(lowOf(f.scoreCounts)), f.connected);
+    f.feedbackRate = percentOf(static_cast<double>(f.feedbackCount), f.connected);
+    f.complaintRate = percentOf(static_cast<double>(f.complaintCount), f.connected);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> proposeWeeklyRange(const CsvTable& stats,
@@ -176,12 +186,13 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 
     WeeklyReport report;
     report.kind = WeeklyKind::delivery;
+    WeeklyFigures& week = report.week;
 
     const StatsColumns sc(stats);
     for (std::size_t r = 0; r < stats.rowCount(); ++r) {
         if (!inRange(stats.cell(r, sc.date), start, after)) continue;
-        report.outbound += toCount(stats.cell(r, sc.outbound));
-        report.connected += toCount(stats.cell(r, sc.connected));
+        week.outbound += toCount(stats.cell(r, sc.outbound));
+        week.connected += toCount(stats.cell(r, sc.connected));
     }
 
     const DetailColumns dc = deliveryColumns(details);
@@ -199,7 +210,7 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         const int score = scoreOf(details.cell(r, dc.score));
 
         if (inRange(details.cell(r, dc.visitDate), start, after)) {
-            if (score) ++report.scoreCounts[score];
+            if (score) ++week.scoreCounts[score];
             if (hasText(details.cell(r, dc.ticketNo))) {
                 if (score >= 1 && score <= 3) {
                     complaintRows.push_back(r);
@@ -228,8 +239,8 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         report.feedbackRows.push_back(toDetailRow(details, dc, r));
         categories.add(report.feedbackRows.back().category);
     }
-    report.complaintCount = static_cast<long long>(complaintRows.size());
-    report.feedbackCount = static_cast<long long>(feedbackRows.size());
+    week.complaintCount = static_cast<long long>(complaintRows.size());
+    week.feedbackCount = static_cast<long long>(feedbackRows.size());
     report.feedbackCategories = categories.take();
 
     const ScoreCounts& ms = report.modelScoreCounts;
@@ -239,16 +250,9 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         report.averageScore = static_cast<double>(weighted) / static_cast<double>(scored);
     }
 
-    report.positiveCount = positiveOf(report.scoreCounts);
-    report.lowCount = lowOf(report.scoreCounts);
-
-    // Call-list numerators over the statistics table's connected calls; a
-    // rate above 100 is reported as it comes out.
-    report.connectionRate = percentOf(report.connected, report.outbound);
-    report.positiveRate = percentOf(static_cast<double>(report.positiveCount), report.connected);
-    report.lowRate = percentOf(static_cast<double>(report.lowCount), report.connected);
-    report.feedbackRate = percentOf(static_cast<double>(report.feedbackCount), report.connected);
-    report.complaintRate = percentOf(static_cast<double>(report.complaintCount), report.connected);
+    report.positiveCount = positiveOf(week.scoreCounts);
+    report.lowCount = lowOf(week.scoreCounts);
+    setRates(week);
     report.callRate = percentOf(static_cast<double>(report.calledCustomers), static_cast<double>(report.dueCustomers));
     report.successRate =
         percentOf(static_cast<double>(report.successfulCustomers), static_cast<double>(report.dueCustomers));
@@ -265,7 +269,8 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,
                                            const CsvTable& details,
                                            const std::vector<std::size_t>& detailRows) {
-    AfterSalesFigures f;
+    AfterSalesFigures result;
+    WeeklyFigures& f = result.figures;
     const StatsColumns sc(stats);
     for (std::size_t r : statsRows) {
         f.outbound += toCount(stats.cell(r, sc.outbound));
@@ -282,21 +287,17 @@ AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vec
         if (score) ++f.scoreCounts[score];
         if (!hasText(details.cell(r, ticket))) continue;
         if (score >= 1 && score <= 3) {
-            f.complaintRows.push_back(r);
+            result.complaintRows.push_back(r);
         } else if ((score >= 4 || scoreText == "-") &&
                    (hasText(details.cell(r, tag)) || hasText(details.cell(r, remark)))) {
-            f.feedbackRows.push_back(r);
+            result.feedbackRows.push_back(r);
         }
     }
 
-    f.positiveCount = positiveOf(f.scoreCounts);
-    f.lowCount = lowOf(f.scoreCounts);
-    f.connectionRate = percentOf(f.connected, f.outbound);
-    f.positiveRate = percentOf(static_cast<double>(f.positiveCount), f.connected);
-    f.lowRate = percentOf(static_cast<double>(f.lowCount), f.connected);
-    f.complaintRate = percentOf(static_cast<double>(f.complaintRows.size()), f.connected);
-    f.feedbackRate = percentOf(static_cast<double>(f.feedbackRows.size()), f.connected);
-    return f;
+    f.complaintCount = static_cast<long long>(result.complaintRows.size());
+    f.feedbackCount = static_cast<long long>(result.feedbackRows.size());
+    setRates(f);
+    return result;
 }
 
 namespace {
@@ -344,18 +345,9 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
 
     WeeklyReport report;
     report.kind = WeeklyKind::afterSales;
-    report.outbound = week.outbound;
-    report.connected = week.connected;
-    report.connectionRate = week.connectionRate;
-    report.scoreCounts = week.scoreCounts;
-    report.positiveCount = week.positiveCount;
-    report.lowCount = week.lowCount;
-    report.positiveRate = week.positiveRate;
-    report.lowRate = week.lowRate;
-    report.feedbackRate = week.feedbackRate;
-    report.complaintRate = week.complaintRate;
-    report.complaintCount = static_cast<long long>(week.complaintRows.size());
-    report.feedbackCount = static_cast<long long>(week.feedbackRows.size());
+    report.week = week.figures;
+    report.positiveCount = positiveOf(week.figures.scoreCounts);
+    report.lowCount = lowOf(week.figures.scoreCounts);
 
     // Complaints and feedback both count under their computed category.
     CategoryCounts categories;
@@ -367,20 +359,8 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
     for (std::size_t r : week.complaintRows) report.complaints.push_back(detail(r));
     for (std::size_t r : week.feedbackRows) report.feedbackRows.push_back(detail(r));
     report.feedbackCategories = categories.take();
-    report.issueCount = report.complaintCount + report.feedbackCount;
-
-    CumulativeFigures c;
-    c.outbound = total.outbound;
-    c.connected = total.connected;
-    c.connectionRate = total.connectionRate;
-    c.scoreCounts = total.scoreCounts;
-    c.feedbackCount = static_cast<long long>(total.feedbackRows.size());
-    c.feedbackRate = total.feedbackRate;
-    c.complaintCount = static_cast<long long>(total.complaintRows.size());
-    c.complaintRate = total.complaintRate;
-    c.positiveRate = total.positiveRate;
-    c.lowRate = total.lowRate;
-    report.cumulative = c;
+    report.issueCount = report.week.complaintCount + report.week.feedbackCount;
+    report.cumulative = total.figures;
 
     report.rangeLabel = fullRangeLabel(start, end);
     report.title = report.rangeLabel + std::string(REPORT_TITLE_SUFFIX);

@@ -41,18 +41,9 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 // The after-sales figures over a chosen set of statistics rows and call-list
 // rows (indices into the two tables).
 struct AfterSalesFigures {
-    double outbound = 0;
-    double connected = 0;
-    double connectionRate = 0;  // whole-number percentage
-    ScoreCounts scoreCounts;
-    long long positiveCount = 0;
-    long long lowCount = 0;
-    double positiveRate = 0;  // whole-number percentage
-    double lowRate = 0;  // whole-number percentage
+    WeeklyFigures figures;                   // counts as many complaints and feedback as the lists hold
     std::vector<std::size_t> complaintRows;  // in the order of the rows given
     std::vector<std::size_t> feedbackRows;   // in the order of the rows given
-    double complaintRate = 0;  // whole-number percentage
-    double feedbackRate = 0;  // whole-number percentage
 };
 
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,
