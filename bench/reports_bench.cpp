@@ -38,14 +38,16 @@ extern char** environ;
 #include "intake/decode.h"
 #include "intake/recognition.h"
 #include "output/report_document.h"
-#include "output/report_json.h"
+#include "output/drawing_json.h"
+#include "output/drawing_render.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/daily_document.h"
 #include "reports/daily/roster.h"
+#include "reports/report_titles.h"
 #include "reports/weekly/chart_drawing.h"
-#include "reports/weekly/chart_render.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
+#include "workbench/figures_json.h"
 
 namespace corvana::bench {
 namespace {
@@ -150,7 +152,7 @@ struct DailyTables {
 
 struct DailyFigures {
     std::vector<std::string> staff;
-    DailyReportDocument doc;
+    DailyReport report;
 };
 
 // The figures as the workbench and the command line compute them: who is on
@@ -158,19 +160,17 @@ struct DailyFigures {
 DailyFigures computeDaily(const DailyTables& t, std::string_view date) {
     DailyFigures f;
     f.staff = rosterNames(t.roster);
-    f.doc.selectedDate = std::string(date);
-    f.doc.attendance = lookupAttendance(t.roster, date);
-    f.doc.rosterPeopleCount = static_cast<long long>(f.staff.size());
-    const std::array<DailyLineReport*, 5> slots = {&f.doc.deliveryReport, &f.doc.afterSalesReport,
-                                                   &f.doc.lowScoreReport, &f.doc.lfpReport, &f.doc.faultRepairReport};
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        *slots[i] = buildDailyLineReport(DAILY_LINES()[i], t.lines[i], date, f.staff);
+    f.report.date = std::string(date);
+    f.report.attendance = lookupAttendance(t.roster, date);
+    f.report.rosterPeopleCount = static_cast<long long>(f.staff.size());
+    for (std::size_t i = 0; i < f.report.lines.size(); ++i) {
+        f.report.lines[i] = buildDailyLineReport(DAILY_LINES()[i], t.lines[i], date, f.staff);
     }
     return f;
 }
 
 std::string dailyDocument(const DailyFigures& f, std::string_view date) {
-    return buildReportDocument(dailyReportTitle(date), renderDailyReport(f.doc));
+    return buildReportDocument(dailyReportTitle(date), renderDailyReport(f.report));
 }
 
 struct DailyResult {
@@ -217,7 +217,7 @@ bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
         if (!isRosterTable(tables.roster)) std::abort();
         for (std::size_t i = 0; i < 5; ++i) DAILY_LINES()[i].check(tables.lines[i]);
         const DailyFigures g = computeDaily(tables, date);
-        json = dailyFiguresJson(g.doc, g.staff).dump();
+        json = dailyFiguresJson(g.report, g.staff);
         document = dailyDocument(g, date);
     });
 
@@ -230,12 +230,12 @@ bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
         if (!writeBytes(wholeOut, dailyDocument(g, date))) std::abort();
     });
 
-    const DailyTotals totals = computeDailyTotals(f.doc);
+    const DailyTotals totals = computeDailyTotals(f.report);
     std::printf(
         "  on shift %lld of %zu; day: %lld outbound, %lld connected; month to date (from %s): %lld outbound, "
         "%lld connected\n",
-        f.doc.attendance.count, f.staff.size(), totals.dayTotal.outbound, totals.dayTotal.connected,
-        f.doc.deliveryReport.mtdStartDate.c_str(), totals.mtdTotal.outbound, totals.mtdTotal.connected);
+        f.report.attendance.count, f.staff.size(), totals.dayTotal.outbound, totals.dayTotal.connected,
+        f.report.lines[0].mtdStartDate.c_str(), totals.mtdTotal.outbound, totals.mtdTotal.connected);
     std::printf("  times: processor time, best of %d runs\n", o.repeat);
     figure("decode + parse of the six files (in memory)", r.parseSeconds);
     figure("read + decode + parse of the six files", r.readParseSeconds);
@@ -328,7 +328,7 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
             checkAfterSalesCallList(details);
         }
         const WeeklyReport w = compute();
-        json = weeklyReportJson(w).dump();
+        json = weeklyReportJson(w);
         const std::string article = WeeklyReportDocument{w, {}, {}}.html();
         const std::string bar = drawingToJson(drawCategoryBarChart(w));
         const std::string pie = delivery ? drawingToJson(drawScorePieChart(w)) : std::string();
@@ -360,9 +360,9 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
     std::printf("weekly %s report of %.*s to %.*s: call list of %zu rows, statistics table of 400 rows, %.1f MB\n",
                 name, static_cast<int>(WEEKLY_START.size()), WEEKLY_START.data(), static_cast<int>(WEEKLY_END.size()),
                 WEEKLY_END.data(), o.rows, static_cast<double>(r.bytes) / 1e6);
-    const long long scored = report.scoreCounts.total();
-    std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.complaintCount,
-                report.feedbackCount);
+    const long long scored = report.week.scoreCounts.total();
+    std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.week.complaintCount,
+                report.week.feedbackCount);
     if (delivery) {
         std::printf(", %lld customers due for the %.*s call", report.dueCustomers,
                     static_cast<int>(WEEKLY_MODEL.size()), WEEKLY_MODEL.data());

@@ -13,7 +13,9 @@
 
 #include "intake/dates.h"
 #include "intake/decode.h"
+#include "intake/numbers.h"
 #include "intake/text.h"
+#include "reports/report_titles.h"
 
 namespace {
 

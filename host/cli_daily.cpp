@@ -7,8 +7,7 @@
 #include "host/cli.h"
 #include "host/cli_workbench.h"
 #include "intake/user_error.h"
-#include "output/report_json.h"
-#include "reports/daily/daily_document.h"  // TODO(merge)
+#include "workbench/figures_json.h"
 
 namespace corvana::cli {
 namespace {
@@ -33,18 +32,9 @@ void runDaily(Io& io, const DailyOptions& o) {
 
     if (o.json) {
         // The figures are printed also for a date that the roster lacks.
-        const auto figures = workbench.model().dailyFigures();
-        if (!figures) throw UserError(workbench.model().dailyUnavailableReason());
-        DailyReportDocument doc;  // TODO(merge): DailyReport
-        doc.selectedDate = figures->date;
-        doc.attendance = figures->attendance;
-        doc.rosterPeopleCount = static_cast<long long>(figures->people.size());
-        doc.deliveryReport = figures->lines[0];
-        doc.afterSalesReport = figures->lines[1];
-        doc.lowScoreReport = figures->lines[2];
-        doc.lfpReport = figures->lines[3];
-        doc.faultRepairReport = figures->lines[4];
-        io.out << jsonLine(dailyFiguresJson(doc, figures->people));
+        const auto report = workbench.model().dailyReport();
+        if (!report) throw UserError(workbench.model().dailyUnavailableReason());
+        io.out << dailyFiguresJson(*report, workbench.model().people()) << "\n";
         return;
     }
     if (!snapshot.preview) throw UserError(workbench.model().dailyUnavailableReason());

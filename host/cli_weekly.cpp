@@ -8,7 +8,7 @@
 #include "host/cli.h"
 #include "host/cli_workbench.h"
 #include "intake/user_error.h"
-#include "output/report_json.h"
+#include "workbench/figures_json.h"
 
 namespace corvana::cli {
 namespace {
@@ -38,7 +38,7 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
 
     const WorkbenchSnapshot snapshot = workbench.dispatch(GenerateWeeklyReport{}, /*renderCharts=*/!o.json);
     if (o.json) {
-        io.out << jsonLine(weeklyReportJson(*workbench.model().weeklyReport()));
+        io.out << weeklyReportJson(*workbench.model().weeklyReport()) << "\n";
         return;
     }
     const std::string path = o.outputFile.empty() ? snapshot.preview->fileName : o.outputFile;

@@ -5,7 +5,7 @@
 
 #include "host/cli.h"
 #include "intake/user_error.h"
-#include "reports/weekly/chart_render.h"
+#include "output/drawing_render.h"
 #include "reports/weekly/collator.h"
 
 namespace corvana::cli {

@@ -1,8 +1,6 @@
 #include "intake/dates.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "intake/text.h"
@@ -91,53 +89,6 @@ bool readDashDate(std::string_view s, long long& y, long long& m, long long& d) 
     return readDigits(s, i, 2, d) > 0;
 }
 
-// optional sign, digits with optional fraction (not both sides empty), optional exponent
-bool isDecimalNumber(std::string_view s) {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t intDigits = 0, fracDigits = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++intDigits; }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++fracDigits; }
-    }
-    if (intDigits + fracDigits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
-        if (expDigits == 0) return false;
-    }
-    return i == s.size();
-}
-
-// optional sign, 1+ digits, optional "." and 1+ digits, e/E, optional sign, 1+ digits
-bool isScientific(std::string_view s) {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t n = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++n; }
-    if (n == 0) return false;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        n = 0;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++n; }
-        if (n == 0) return false;
-    }
-    if (i >= s.size() || (s[i] != 'e' && s[i] != 'E')) return false;
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    n = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++n; }
-    return n > 0 && i == s.size();
-}
-
-double parseDouble(std::string_view s) {
-    const std::string copy(s);
-    return std::strtod(copy.c_str(), nullptr);
-}
-
 }  // namespace
 
 Date Date::fromCivil(long long year, long long month, long long day) {
@@ -181,108 +132,6 @@ Date addDays(Date date, long long days) { return Date::fromDays(date.days() + da
 bool inRange(std::string_view cell, Date start, Date end) {
     const auto d = parseCellDate(cell);
     return d && start <= *d && *d < end;
-}
-
-double roundHalfUp(double x) {
-    if (!std::isfinite(x)) return x;
-    const double r = std::floor(x);
-    return (x - r >= 0.5) ? r + 1 : r;
-}
-
-double percentOf(double part, double whole) {
-    if (!(whole > 0)) return 0;
-    const double x = roundHalfUp(part / whole * 100);
-    if (!std::isfinite(x)) return 0;
-    return x == 0 ? 0 : x;  // no negative zero
-}
-
-double toCount(std::string_view cell) {
-    std::string s;
-    s.reserve(cell.size());
-    for (char c : cell) {
-        if (c != ',') s.push_back(c);
-    }
-    if (!s.empty() && s.back() == '%') s.pop_back();
-    const std::string_view t = trim(s);
-    if (t.empty()) return 0;
-    if (!isDecimalNumber(t)) return 0;
-    const double v = parseDouble(t);
-    return std::isfinite(v) ? v : 0;
-}
-
-std::string plainOrderNumber(std::string_view cell) {
-    const std::string_view t = trim(cell);
-    if (!isScientific(t)) return std::string(t);
-    const double v = parseDouble(t);
-    if (!std::isfinite(v) || std::trunc(v) != v || std::fabs(v) > 9007199254740991.0) return std::string(t);
-    if (v == 0) return "0";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    return buf;
-}
-
-std::string shortRangeLabel(Date first, Date last) {
-    return std::to_string(first.month()) + "/" + std::to_string(first.day()) + "-" +
-           std::to_string(last.month()) + "/" + std::to_string(last.day());
-}
-
-std::string fullRangeLabel(Date first, Date last) {
-    return std::to_string(first.year()) + "-" + std::to_string(first.month()) + "/" +
-           std::to_string(first.day()) + "-" + std::to_string(last.year()) + "-" +
-           std::to_string(last.month()) + "/" + std::to_string(last.day());
-}
-
-std::string dailyReportTitle(std::string_view dateText) {
-    const auto d = parseCellDate(dateText);
-    if (!d) return "日报";
-    return std::to_string(d->year()) + "/" + std::to_string(d->month()) + "/" + std::to_string(d->day());
-}
-
-std::string formatNumber(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0) return "0";
-    if (std::trunc(value) == value && std::fabs(value) < 1e21) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-        return buf;
-    }
-    // Shortest digits that read back as the same number.
-    char buf[40];
-    int precision = 1;
-    for (; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-        if (std::strtod(buf, nullptr) == value) break;
-    }
-    std::string s(buf);
-    const bool negative = s[0] == '-';
-    if (negative) s.erase(0, 1);
-    const auto ePos = s.find('e');
-    const int exponent = std::atoi(s.c_str() + ePos + 1);
-    std::string digits;
-    for (std::size_t i = 0; i < ePos; ++i) {
-        if (s[i] != '.') digits.push_back(s[i]);
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const int k = static_cast<int>(digits.size());
-    const int n = exponent + 1;
-    std::string out;
-    if (k <= n && n <= 21) {
-        out = digits + std::string(static_cast<std::size_t>(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
-    } else if (-6 < n && n <= 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    } else {
-        out = digits.substr(0, 1);
-        if (k > 1) {
-            out.push_back('.');
-            out.append(digits, 1, std::string::npos);
-        }
-        out.append(n - 1 >= 0 ? "e+" : "e-");
-        out.append(std::to_string(std::abs(n - 1)));
-    }
-    return negative ? "-" + out : out;
 }
 
 }  // namespace corvana

@@ -7,34 +7,8 @@
 
 namespace corvana {
 
-// Every parenthesis in the attempt headers is full-width, as the exports write them.
-namespace {
-const CallAttemptColumns FIRST_ATTEMPT{{"首呼时间"}, {"首呼接通情况"}};
-const CallAttemptColumns SECOND_ATTEMPT{{"二呼时间（首呼未完成回访）", "二呼时间"}, {"二呼接通情况"}};
-const CallAttemptColumns THIRD_ATTEMPT{{"三呼时间（二呼未完成回访）", "三呼时间"}, {"三呼接通情况"}};
-const CallAttemptColumns FOURTH_ATTEMPT{{"四呼时间（三呼未完成回访）", "四呼时间"}, {"四呼接通情况"}};
-}  // namespace
-
-const AttemptSet TWO_ATTEMPTS{FIRST_ATTEMPT, SECOND_ATTEMPT};
-const AttemptSet THREE_ATTEMPTS{FIRST_ATTEMPT, SECOND_ATTEMPT, THIRD_ATTEMPT};
-const AttemptSet FOUR_ATTEMPTS{FIRST_ATTEMPT, SECOND_ATTEMPT, THIRD_ATTEMPT, FOURTH_ATTEMPT};
-
 const std::array<std::string_view, 4> CONTACT_RESULTS{
     "接通并成功回访", "接通但拒绝回访", "未接通/通话中/拒接", "空号"};
-
-const std::array<std::string_view, 3> STATS_HEADERS{"日期", "外呼量", "外呼接通量"};
-
-// "客服工单号(新建）" opens with an ASCII parenthesis and closes with a full-width one.
-const std::array<std::string_view, 16> DELIVERY_DETAIL_HEADERS{
-    "订单编号",          "交付时间",         "车型",     "VIN",
-    "交付门店编码",      "实际回访时间",     "首呼时间", "最终成功回访时间",
-    "Q2用户整体服务打分", "Q12备注/其他建议意见", "问题标签", "用户问题分类",
-    "客服工单号(新建）", "门店名称映射",     "大区总映射", "FMC映射"};
-
-const std::array<std::string_view, 11> AFTER_SALES_DETAIL_HEADERS{
-    "服务中心代码", "服务订单号",   "车辆唯一识别代码", "Q1用户整体服务打分",
-    "Q9备注/用户其他的意见和建议", "问题标签", "客服工单号(新建）", "门店简称映射",
-    "大区总映射",   "FMC映射",      "实际回访日期"};
 
 namespace {
 
@@ -97,8 +71,8 @@ std::vector<std::string> missingHeaders(const CsvTable& table, const std::array<
 std::vector<std::string> missingCallListColumns(const CsvTable& table, const AttemptSet& attempts,
                                                 bool needsFinalSuccess) {
     std::vector<std::string> missing;
-    if (!table.hasHeader("回访人")) missing.emplace_back("回访人");
-    if (needsFinalSuccess && !table.hasHeader("最终成功回访时间")) missing.emplace_back("最终成功回访时间");
+    if (!table.hasHeader(AGENT_HEADER)) missing.emplace_back(AGENT_HEADER);
+    if (needsFinalSuccess && !table.hasHeader(FINAL_SUCCESS_TIME_HEADER)) missing.emplace_back(FINAL_SUCCESS_TIME_HEADER);
     for (std::size_t k = 0; k < attempts.size(); ++k) {
         const std::string number = std::to_string(k + 1);
         if (findHeader(table, attempts[k].time).empty()) missing.push_back(number + "呼时间");
@@ -134,7 +108,7 @@ std::string_view findHeader(const CsvTable& table, const std::vector<std::string
 bool isRosterTable(const CsvTable& table) {
     bool hasName = false, hasDay = false;
     for (const auto& h : table.headers()) {
-        if (h == "姓名") hasName = true;
+        if (h == ROSTER_NAME_HEADER) hasName = true;
         else if (isMonthDayHeader(h)) hasDay = true;
     }
     return hasName && hasDay;

@@ -1,30 +1,18 @@
 #pragma once
-// Which source a table is: fixed header lists, call-attempt columns and the
-// recognition rules of the upload slots. Rules look at headers only.
+// Which source a table is: the recognition rules of the upload slots, and
+// the contact results of the call attempts. Rules look at headers only; the
+// headers themselves are named in source_headers.h.
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "intake/csv_table.h"
+#include "intake/source_headers.h"
 
 namespace corvana {
 
-struct CallAttemptColumns {
-    std::vector<std::string_view> time;    // alternatives, in order
-    std::vector<std::string_view> result;  // alternatives, in order
-};
-
-using AttemptSet = std::vector<CallAttemptColumns>;
-
-extern const AttemptSet TWO_ATTEMPTS;
-extern const AttemptSet THREE_ATTEMPTS;
-extern const AttemptSet FOUR_ATTEMPTS;
-
 extern const std::array<std::string_view, 4> CONTACT_RESULTS;
-extern const std::array<std::string_view, 3> STATS_HEADERS;
-extern const std::array<std::string_view, 16> DELIVERY_DETAIL_HEADERS;
-extern const std::array<std::string_view, 11> AFTER_SALES_DETAIL_HEADERS;
 
 // A result cell counts as an outbound call when, with all white space
 // removed, it is one of CONTACT_RESULTS.

@@ -159,11 +159,11 @@ TEST_P(SampleDay, WeeklyReportsOfTheProposedWeek) {
     const WeeklyReport afterSales = computeAfterSalesWeekly(t.afterSalesStats, t.afterSalesList, week.first, week.second);
     for (const WeeklyReport* r : {&delivery, &afterSales}) {
         SCOPED_TRACE(weeklyKindName(r->kind));
-        EXPECT_GT(r->outbound, r->connected);
-        EXPECT_GT(r->connected, 0);
-        EXPECT_GE(r->complaintCount, 3);
-        EXPECT_GE(r->feedbackCount, 5);
-        EXPECT_LE(r->positiveRate + r->lowRate, 100);
+        EXPECT_GT(r->week.outbound, r->week.connected);
+        EXPECT_GT(r->week.connected, 0);
+        EXPECT_GE(r->week.complaintCount, 3);
+        EXPECT_GE(r->week.feedbackCount, 5);
+        EXPECT_LE(r->week.positiveRate + r->week.lowRate, 100);
         ASSERT_EQ(r->feedbackCategories.size(), FEEDBACK_CATEGORIES.size());
         for (const auto& [category, count] : r->feedbackCategories) EXPECT_GT(count, 0) << category;
     }
@@ -172,8 +172,8 @@ TEST_P(SampleDay, WeeklyReportsOfTheProposedWeek) {
     EXPECT_GT(delivery.successfulCustomers, 0);
     EXPECT_TRUE(delivery.averageScore.has_value());
     ASSERT_TRUE(afterSales.cumulative.has_value());
-    EXPECT_GT(afterSales.cumulative->outbound, afterSales.outbound);
-    EXPECT_GT(afterSales.cumulative->complaintCount, afterSales.complaintCount);
+    EXPECT_GT(afterSales.cumulative->outbound, afterSales.week.outbound);
+    EXPECT_GT(afterSales.cumulative->complaintCount, afterSales.week.complaintCount);
 }
 
 // The same day gives the same bytes; the next day moves every call list and

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
-#include "output/report_json.h"
+#include "output/drawing_json.h"
 
 namespace corvana {
 namespace {

@@ -12,6 +12,7 @@
 #include "intake/user_error.h"
 #include "output/report_document.h"
 #include "reports/daily/daily_document.h"
+#include "reports/report_titles.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
@@ -102,16 +103,7 @@ void WorkbenchState::refreshDerived() {
     if (dailyMarkup.stale) {
         dailyMarkup.value = {};
         if (dailyReportShown()) {
-            DailyReportDocument doc;
-            doc.selectedDate = reportDate;
-            doc.attendance = *attendance.value;
-            doc.rosterPeopleCount = static_cast<long long>(people.value.size());
-            doc.deliveryReport = *lineReports[0].value;
-            doc.afterSalesReport = *lineReports[1].value;
-            doc.lowScoreReport = *lineReports[2].value;
-            doc.lfpReport = *lineReports[3].value;
-            doc.faultRepairReport = *lineReports[4].value;
-            dailyMarkup.value.element = renderDailyReport(doc);
+            dailyMarkup.value.element = renderDailyReport(*dailyReport());
             dailyMarkup.value.document = buildReportDocument(dailyTitle(), dailyMarkup.value.element);
             ++counts.dailyDocument;
         }
@@ -126,6 +118,16 @@ void WorkbenchState::refreshDerived() {
         }
         weeklyMarkup.stale = false;
     }
+}
+
+std::optional<DailyReport> WorkbenchState::dailyReport() const {
+    if (!attendance.value) return std::nullopt;
+    DailyReport report{reportDate, *attendance.value, {}, static_cast<long long>(people.value.size())};
+    for (std::size_t i = 0; i < lineReports.size(); ++i) {
+        if (!lineReports[i].value) return std::nullopt;
+        report.lines[i] = *lineReports[i].value;
+    }
+    return report;
 }
 
 bool WorkbenchState::dailyReportShown() const {
@@ -366,16 +368,9 @@ ReportMode WorkbenchModel::mode() const { return state_->mode; }
 
 const std::string& WorkbenchModel::errorMessage() const { return state_->errorMessage; }
 
-std::optional<DailyFigures> WorkbenchModel::dailyFigures() const {
-    const WorkbenchState& s = *state_;
-    if (!s.attendance.value) return std::nullopt;
-    DailyFigures figures{s.reportDate, *s.attendance.value, s.people.value, {}};
-    for (std::size_t i = 0; i < s.lineReports.size(); ++i) {
-        if (!s.lineReports[i].value) return std::nullopt;
-        figures.lines[i] = *s.lineReports[i].value;
-    }
-    return figures;
-}
+std::optional<DailyReport> WorkbenchModel::dailyReport() const { return state_->dailyReport(); }
+
+const std::vector<std::string>& WorkbenchModel::people() const { return state_->people.value; }
 
 const WeeklyReport* WorkbenchModel::weeklyReport() const {
     return state_->weeklyReport ? &*state_->weeklyReport : nullptr;

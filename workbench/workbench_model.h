@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/daily/call_stats.h"
-#include "reports/daily/roster.h"
+#include "reports/daily/daily_report.h"
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_report.h"
 #include "workbench/workbench_actions.h"
@@ -36,15 +35,6 @@ struct RecomputeCounts {
     long long weeklyDocument = 0;
 };
 
-// The daily figures as the workbench holds them: present while a roster, a
-// readable report date and all five call lists are loaded.
-struct DailyFigures {
-    std::string date;
-    Attendance attendance;
-    std::vector<std::string> people;            // rosterNames of the roster
-    std::array<DailyLineReport, 5> lines;       // in DAILY_LINES order
-};
-
 struct WorkbenchState;
 
 class WorkbenchModel {
@@ -62,7 +52,11 @@ public:
     // Read-only views for shells that print figures instead of showing them.
     ReportMode mode() const;
     const std::string& errorMessage() const;
-    std::optional<DailyFigures> dailyFigures() const;
+    // The daily figures, while a roster, a readable report date and all five
+    // call lists are loaded (also for a date the roster lacks); and the
+    // roster's people.
+    std::optional<DailyReport> dailyReport() const;
+    const std::vector<std::string>& people() const;
     const WeeklyReport* weeklyReport() const;
     // Why no daily report is shown although all six files are loaded: the
     // message for a missing or unreadable date or a date the roster lacks;

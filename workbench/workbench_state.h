@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "intake/csv_table.h"
-#include "reports/daily/call_stats.h"
-#include "reports/daily/roster.h"
+#include "reports/daily/daily_report.h"
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_report.h"
 #include "workbench/workbench_model.h"
@@ -63,6 +62,8 @@ struct WorkbenchState {
         return tables[static_cast<std::size_t>(slot)];
     }
     void refreshDerived();
+    // The daily figures of the held state, when every input is there.
+    std::optional<DailyReport> dailyReport() const;
     bool dailyReportShown() const;
     bool weeklyReportShown() const;
     std::string dailyTitle() const;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "output/number_format.h"
 #include "output/report_document.h"
 #include "reports/weekly/weekly_document.h"
 #include "workbench/workbench_state.h"

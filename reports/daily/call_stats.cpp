@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "intake/numbers.h"
+#include "intake/source_headers.h"
 #include "intake/user_error.h"
 
 namespace corvana {
@@ -73,8 +75,8 @@ CsvTable::Column columnOf(const CsvTable& table, std::string_view header) {
 
 LineColumns resolveColumns(const CsvTable& calls, const AttemptSet& attempts, CountingRule rule) {
     LineColumns cols;
-    cols.agent = calls.column("回访人");
-    if (rule == CountingRule::general) cols.finalSuccess = calls.column("最终成功回访时间");
+    cols.agent = calls.column(AGENT_HEADER);
+    if (rule == CountingRule::general) cols.finalSuccess = calls.column(FINAL_SUCCESS_TIME_HEADER);
     cols.attempts.reserve(attempts.size());
     for (const auto& a : attempts) {
         cols.attempts.emplace_back(columnOf(calls, findHeader(calls, a.time)),

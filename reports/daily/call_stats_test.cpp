@@ -8,6 +8,7 @@
 
 #include "intake/csv_table.h"
 #include "intake/dates.h"
+#include "intake/numbers.h"
 #include "intake/user_error.h"
 #include "reports/daily/call_stats.h"
 

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "intake/dates.h"
 #include "intake/text.h"
 #include "output/html_writer.h"
+#include "reports/report_titles.h"
 
 namespace corvana {
 namespace {
@@ -55,24 +55,24 @@ void subtitle(HtmlWriter& w, std::string_view text) { w.element("div", text, {{"
 
 // Rows of one line's figures per business line, then the total and the
 // per-head average; shared by the day table and the month-to-date table.
-void lineRows(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lines, bool mtd, const CallStats& total,
+void lineRows(HtmlWriter& w, const std::array<DailyLineReport, 5>& lines, bool mtd, const CallStats& total,
               const CallStats& average) {
     const auto& defs = DAILY_LINES();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        figureRow(w, defs[i].label, mtd ? lines[i]->mtd : lines[i]->daily);
+        figureRow(w, defs[i].label, mtd ? lines[i].mtd : lines[i].daily);
     }
     figureRow(w, "合计", total, HIGHLIGHT);
     figureRow(w, "人均", average, SOFT);
 }
 
-void dayTable(HtmlWriter& w, const DailyReportDocument& doc, const std::array<const DailyLineReport*, 5>& lines,
+void dayTable(HtmlWriter& w, const Attendance& attendance, const std::array<DailyLineReport, 5>& lines,
               const DailyTotals& totals) {
     w.open("table").open("tbody");
     w.open("tr", {{"class", "daily-summary"}});
     w.element("td", "当日在班人数：");
-    w.element("td", number(doc.attendance.count));
+    w.element("td", number(attendance.count));
     w.element("td", "当班人名：");
-    w.element("td", join(doc.attendance.names, "、"));
+    w.element("td", join(attendance.names, "、"));
     w.close();
     w.open("tr");
     headerCells(w, {"外呼类型", "外呼量", "外呼接通量", "接通率"});
@@ -88,7 +88,7 @@ struct Pair {
 
 // One row per staff member (the delivery report's people, in order), with
 // each line's figures looked up by name; the lines' own totals close it.
-void personTable(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lines, const DailyTotals& totals) {
+void personTable(HtmlWriter& w, const std::array<DailyLineReport, 5>& lines, const DailyTotals& totals) {
     w.open("div", {{"class", "table-scroll"}}).open("table", {{"class", "person-table"}});
     w.open("thead").open("tr");
     for (auto h : PERSON_TABLE_HEADERS) w.element("th", h);
@@ -99,9 +99,9 @@ void personTable(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lin
     // name counts, a name missing from a line counts 0 and 0 there.
     std::array<std::unordered_map<std::string_view, Pair>, 5> byName;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        for (const auto& p : lines[i]->people) byName[i].try_emplace(p.name, Pair{p.outbound, p.connected});
+        for (const auto& p : lines[i].people) byName[i].try_emplace(p.name, Pair{p.outbound, p.connected});
     }
-    const auto& people = lines[0]->people;
+    const auto& people = lines[0].people;
     for (const auto& person : people) {
         w.open("tr").element("td", person.name);
         Pair sum;
@@ -126,9 +126,9 @@ void personTable(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lin
         w.close();
     }
     w.open("tr", HIGHLIGHT).element("td", "总计");
-    for (const auto* line : lines) {
-        w.element("td", number(line->daily.outbound));
-        w.element("td", number(line->daily.connected));
+    for (const DailyLineReport& line : lines) {
+        w.element("td", number(line.daily.outbound));
+        w.element("td", number(line.daily.connected));
     }
     w.element("td", number(totals.dayTotal.outbound));
     w.element("td", number(totals.dayTotal.connected));
@@ -136,7 +136,7 @@ void personTable(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lin
     w.close().close().close();
 }
 
-void mtdTable(HtmlWriter& w, const std::array<const DailyLineReport*, 5>& lines, const DailyTotals& totals) {
+void mtdTable(HtmlWriter& w, const std::array<DailyLineReport, 5>& lines, const DailyTotals& totals) {
     w.open("table");
     headerRow(w, {"外呼类型", "外呼量", "外呼接通量", "接通率"});
     w.open("tbody");
@@ -213,35 +213,16 @@ void recordingCaseTable(HtmlWriter& w) {
 
 }  // namespace
 
-std::array<const DailyLineReport*, 5> dailyLineReports(const DailyReportDocument& doc) {
-    return {&doc.deliveryReport, &doc.afterSalesReport, &doc.lowScoreReport, &doc.lfpReport,
-            &doc.faultRepairReport};
-}
-
-DailyTotals computeDailyTotals(const DailyReportDocument& doc) {
-    std::vector<CallStats> daily, mtd;
-    for (const auto* line : dailyLineReports(doc)) {
-        daily.push_back(line->daily);
-        mtd.push_back(line->mtd);
-    }
-    DailyTotals t;
-    t.dayTotal = sumCallStats(daily);
-    t.mtdTotal = sumCallStats(mtd);
-    t.dayAverage = perCapitaStats(t.dayTotal, doc.attendance.count);
-    t.mtdAverage = perCapitaStats(t.mtdTotal, doc.rosterPeopleCount);
-    return t;
-}
-
-std::string renderDailyReport(const DailyReportDocument& doc) {
-    const auto lines = dailyLineReports(doc);
-    const DailyTotals totals = computeDailyTotals(doc);
+std::string renderDailyReport(const DailyReport& report) {
+    const auto& lines = report.lines;
+    const DailyTotals totals = computeDailyTotals(report);
     HtmlWriter w;
     w.open("article", {{"class", "feishu-report daily-report"}, {"data-copy-revision", "daily-copy-v2"}});
 
-    w.open("div", {{"class", "report-title"}}).element("strong", dailyReportTitle(doc.selectedDate)).close();
+    w.open("div", {{"class", "report-title"}}).element("strong", dailyReportTitle(report.date)).close();
 
     sectionHeading(w, "1.", "每日外呼表现");
-    dayTable(w, doc, lines, totals);
+    dayTable(w, report.attendance, lines, totals);
     subtitle(w, "每日坐席外呼表现");
     personTable(w, lines, totals);
     subtitle(w, "MTD外呼表现");

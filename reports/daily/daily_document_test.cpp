@@ -16,15 +16,17 @@ DailyLineReport line(CallStats daily, CallStats mtd, std::vector<PersonCallStats
 // Three staff on the roster, two on shift. The after-sales people come in
 // another order and the fault-repair list lacks 王芳, so that the per-person
 // table has to look every line up by name.
-DailyReportDocument sampleDocument() {
-    DailyReportDocument d;
-    d.selectedDate = "2025-11-03";
+DailyReport sampleReport() {
+    DailyReport d;
+    d.date = "2025-11-03";
     d.attendance = Attendance{"2025-11-03", "11月3日", true, {"张伟", "李娜"}, 2};
-    d.deliveryReport = line({10, 6, 60}, {100, 70, 70}, {{"张伟", 6, 4, 67}, {"李娜", 3, 2, 67}, {"王芳", 0, 0, 0}});
-    d.afterSalesReport = line({8, 5, 63}, {80, 50, 63}, {{"王芳", 0, 0, 0}, {"李娜", 3, 2, 67}, {"张伟", 5, 3, 60}});
-    d.lowScoreReport = line({4, 1, 25}, {30, 9, 30}, {{"张伟", 2, 1, 50}, {"李娜", 2, 0, 0}, {"王芳", 0, 0, 0}});
-    d.lfpReport = line({2, 3, 150}, {20, 12, 60}, {{"张伟", 0, 0, 0}, {"李娜", 1, 2, 200}, {"王芳", 1, 1, 100}});
-    d.faultRepairReport = line({0, 0, 0}, {5, 1, 20}, {{"张伟", 0, 0, 0}, {"李娜", 0, 0, 0}});
+    d.lines = {
+        line({10, 6, 60}, {100, 70, 70}, {{"张伟", 6, 4, 67}, {"李娜", 3, 2, 67}, {"王芳", 0, 0, 0}}),
+        line({8, 5, 63}, {80, 50, 63}, {{"王芳", 0, 0, 0}, {"李娜", 3, 2, 67}, {"张伟", 5, 3, 60}}),
+        line({4, 1, 25}, {30, 9, 30}, {{"张伟", 2, 1, 50}, {"李娜", 2, 0, 0}, {"王芳", 0, 0, 0}}),
+        line({2, 3, 150}, {20, 12, 60}, {{"张伟", 0, 0, 0}, {"李娜", 1, 2, 200}, {"王芳", 1, 1, 100}}),
+        line({0, 0, 0}, {5, 1, 20}, {{"张伟", 0, 0, 0}, {"李娜", 0, 0, 0}}),
+    };
     d.rosterPeopleCount = 3;
     return d;
 }
@@ -69,23 +71,15 @@ std::vector<std::string> tableRows(const std::string& html, int n) {
     return rows;
 }
 
-TEST(DailyReportDocument, MatchesTheHandCheckedGolden) {
+TEST(DailyDocument, MatchesTheHandCheckedGolden) {
     const std::string golden =
         unindent(readText(std::string(CORVANA_SOURCE_DIR) + "/testdata/daily/golden_article.html"));
     ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(renderDailyReport(sampleDocument()), golden);
+    EXPECT_EQ(renderDailyReport(sampleReport()), golden);
 }
 
-TEST(DailyReportDocument, TotalsSumTheLinesAndAverageOverTheirHeadCounts) {
-    const DailyTotals t = computeDailyTotals(sampleDocument());
-    EXPECT_EQ(t.dayTotal, (CallStats{24, 15, 63}));
-    EXPECT_EQ(t.mtdTotal, (CallStats{235, 142, 60}));
-    EXPECT_EQ(t.dayAverage, (CallStats{12, 8, 63}));   // over 2 on shift
-    EXPECT_EQ(t.mtdAverage, (CallStats{78, 47, 60}));  // over 3 on the roster
-}
-
-TEST(DailyReportDocument, HasItsRootSectionsAndTables) {
-    const std::string html = renderDailyReport(sampleDocument());
+TEST(DailyDocument, HasItsRootSectionsAndTables) {
+    const std::string html = renderDailyReport(sampleReport());
     EXPECT_EQ(html.rfind("<article class=\"feishu-report daily-report\" data-copy-revision=\"daily-copy-v2\">", 0), 0u);
     EXPECT_EQ(html.substr(html.size() - 10), "</article>");
     EXPECT_EQ(countOf(html, "<article"), 1u);
@@ -129,8 +123,8 @@ TEST(DailyReportDocument, HasItsRootSectionsAndTables) {
                                                std::string("<div class=\"daily-subtitle\">MTD外呼表现</div>").size());
 }
 
-TEST(DailyReportDocument, NobodyOnShiftGivesZeroAndAnEmptyNamesCell) {
-    DailyReportDocument d = sampleDocument();
+TEST(DailyDocument, NobodyOnShiftGivesZeroAndAnEmptyNamesCell) {
+    DailyReport d = sampleReport();
     d.attendance.names.clear();
     d.attendance.count = 0;
     const std::string html = renderDailyReport(d);
@@ -140,11 +134,9 @@ TEST(DailyReportDocument, NobodyOnShiftGivesZeroAndAnEmptyNamesCell) {
     EXPECT_EQ(day[8], "<tr class=\"daily-soft\"><td>人均</td><td>0</td><td>0</td><td>63%</td></tr>");
 }
 
-TEST(DailyReportDocument, EmptyStaffGivesOneZeroRowAndZeroMonthAverage) {
-    DailyReportDocument d = sampleDocument();
-    for (auto* r : {&d.deliveryReport, &d.afterSalesReport, &d.lowScoreReport, &d.lfpReport, &d.faultRepairReport}) {
-        r->people.clear();
-    }
+TEST(DailyDocument, EmptyStaffGivesOneZeroRowAndZeroMonthAverage) {
+    DailyReport d = sampleReport();
+    for (DailyLineReport& line : d.lines) line.people.clear();
     d.rosterPeopleCount = 0;
     const std::string html = renderDailyReport(d);
     const auto person = tableRows(html, 1);
@@ -157,13 +149,13 @@ TEST(DailyReportDocument, EmptyStaffGivesOneZeroRowAndZeroMonthAverage) {
     EXPECT_EQ(mtd.back(), "<tr class=\"daily-soft\"><td>人均</td><td>0</td><td>0</td><td>60%</td></tr>");
 }
 
-TEST(DailyReportDocument, HostileNamesComeOutEscapedAndIntact) {
+TEST(DailyDocument, HostileNamesComeOutEscapedAndIntact) {
     const std::string hostile = "<script>alert(\"x\")</script> & 'Tom'\r\n\xC2\xA0李";
     const std::string escaped = "&lt;script&gt;alert(\"x\")&lt;/script&gt; &amp; 'Tom'\r\n&nbsp;李";
-    DailyReportDocument d = sampleDocument();
+    DailyReport d = sampleReport();
     d.attendance.names = {hostile, "李娜"};
-    d.deliveryReport.people[0].name = hostile;
-    d.afterSalesReport.people[2].name = hostile;
+    d.lines[0].people[0].name = hostile;
+    d.lines[1].people[2].name = hostile;
     const std::string html = renderDailyReport(d);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_NE(html.find("<td>当班人名：</td><td>" + escaped + "、李娜</td>"), std::string::npos);
@@ -171,10 +163,10 @@ TEST(DailyReportDocument, HostileNamesComeOutEscapedAndIntact) {
     EXPECT_NE(html.find("<tr><td>" + escaped + "</td><td>6</td><td>4</td><td>5</td><td>3</td>"), std::string::npos);
 }
 
-TEST(DailyReportDocument, RateAboveHundredAndTitleWithoutLeadingZeros) {
-    DailyReportDocument d = sampleDocument();
-    d.selectedDate = "2025-01-05";
-    d.deliveryReport.daily = {5, 6, 120};
+TEST(DailyDocument, RateAboveHundredAndTitleWithoutLeadingZeros) {
+    DailyReport d = sampleReport();
+    d.date = "2025-01-05";
+    d.lines[0].daily = {5, 6, 120};
     const std::string html = renderDailyReport(d);
     EXPECT_NE(html.find("<div class=\"report-title\"><strong>2025/1/5</strong></div>"), std::string::npos);
     EXPECT_NE(html.find("<tr><td>交付</td><td>5</td><td>6</td><td>120%</td></tr>"), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 #include "intake/dates.h"
+#include "intake/source_headers.h"
 #include "intake/text.h"
 
 namespace corvana {
@@ -87,7 +88,7 @@ Attendance lookupAttendance(const CsvTable& roster, std::string_view dateText, c
     if (day == CsvTable::NO_COLUMN) return result;
     result.found = true;
 
-    const CsvTable::Column nameColumn = roster.column("姓名");
+    const CsvTable::Column nameColumn = roster.column(ROSTER_NAME_HEADER);
     std::unordered_set<std::string_view> seen;
     for (std::size_t row = 0; row < roster.rowCount(); ++row) {
         const std::string_view name = trim(roster.cell(row, nameColumn));
@@ -101,7 +102,7 @@ Attendance lookupAttendance(const CsvTable& roster, std::string_view dateText, c
 
 std::vector<std::string> rosterNames(const CsvTable& roster, const NameSet& excluded) {
     std::vector<std::string> names;
-    const CsvTable::Column nameColumn = roster.column("姓名");
+    const CsvTable::Column nameColumn = roster.column(ROSTER_NAME_HEADER);
     std::unordered_set<std::string_view> seen;
     for (std::size_t row = 0; row < roster.rowCount(); ++row) {
         const std::string_view name = trim(roster.cell(row, nameColumn));

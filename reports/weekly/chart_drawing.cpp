@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "intake/dates.h"
+#include "intake/numbers.h"
+#include "output/number_format.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {
@@ -15,48 +16,16 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// Builds the operation list; one method per canvas call.
-class DrawingBuilder {
-public:
-    void setSize(double width, double height) { add(DrawOpKind::setSize, {}, {width, height}); }
-    void scale(double sx, double sy) { add(DrawOpKind::scale, {}, {sx, sy}); }
-    void fillStyle(std::string colour) { add(DrawOpKind::fillStyle, std::move(colour), {}); }
-    void strokeStyle(std::string colour) { add(DrawOpKind::strokeStyle, std::move(colour), {}); }
-    void lineWidth(double width) { add(DrawOpKind::lineWidth, {}, {width}); }
-    void textAlign(std::string align) { add(DrawOpKind::textAlign, std::move(align), {}); }
-    void fillText(std::string text, double x, double y) {
-        add(DrawOpKind::fillText, std::move(text), {x, y});
-    }
-    void fillRect(double x, double y, double w, double h) { add(DrawOpKind::fillRect, {}, {x, y, w, h}); }
-    void beginPath() { add(DrawOpKind::beginPath, {}, {}); }
-    void moveTo(double x, double y) { add(DrawOpKind::moveTo, {}, {x, y}); }
-    void lineTo(double x, double y) { add(DrawOpKind::lineTo, {}, {x, y}); }
-    void arc(double x, double y, double r, double start, double end) {
-        add(DrawOpKind::arc, {}, {x, y, r, start, end});
-    }
-    void closePath() { add(DrawOpKind::closePath, {}, {}); }
-    void fill() { add(DrawOpKind::fill, {}, {}); }
-    void stroke() { add(DrawOpKind::stroke, {}, {}); }
-
-    // Chart fonts: the given weight (400 regular, 700 bold) and size in
-    // logical units, family "Microsoft YaHei" with Arial where it is missing.
-    void font(int weight, int size) {
-        std::string css = weight == 700 ? "bold " : "";
-        css += std::to_string(size) + "px \"Microsoft YaHei\", Arial";
-        add(DrawOpKind::font, std::move(css), {static_cast<double>(weight), static_cast<double>(size)});
-    }
-
-    Drawing take() { return std::move(ops_); }
-
-private:
-    void add(DrawOpKind kind, std::string text, std::vector<double> numbers) {
-        ops_.push_back(DrawOp{kind, std::move(text), std::move(numbers)});
-    }
-    Drawing ops_;
-};
-
 constexpr int REGULAR = 400;
 constexpr int BOLD = 700;
+
+// Chart fonts: the given weight and size in logical units, family
+// "Microsoft YaHei" with Arial where it is missing.
+void chartFont(DrawingBuilder& d, int weight, int size) {
+    std::string css = weight == BOLD ? "bold " : "";
+    css += std::to_string(size) + "px \"Microsoft YaHei\", Arial";
+    d.font(std::move(css), weight, size);
+}
 
 long long categoryCount(const WeeklyReport& report, std::string_view category) {
     for (const auto& [name, count] : report.feedbackCategories) {
@@ -64,32 +33,6 @@ long long categoryCount(const WeeklyReport& report, std::string_view category) {
     }
     return 0;
 }
-
-}  // namespace
-
-const char* drawOpKindName(DrawOpKind kind) {
-    switch (kind) {
-        case DrawOpKind::setSize: return "setSize";
-        case DrawOpKind::scale: return "scale";
-        case DrawOpKind::fillStyle: return "fillStyle";
-        case DrawOpKind::strokeStyle: return "strokeStyle";
-        case DrawOpKind::lineWidth: return "lineWidth";
-        case DrawOpKind::font: return "font";
-        case DrawOpKind::textAlign: return "textAlign";
-        case DrawOpKind::fillText: return "fillText";
-        case DrawOpKind::fillRect: return "fillRect";
-        case DrawOpKind::beginPath: return "beginPath";
-        case DrawOpKind::moveTo: return "moveTo";
-        case DrawOpKind::lineTo: return "lineTo";
-        case DrawOpKind::arc: return "arc";
-        case DrawOpKind::closePath: return "closePath";
-        case DrawOpKind::fill: return "fill";
-        case DrawOpKind::stroke: return "stroke";
-    }
-    return "";
-}
-
-namespace {
 
 // Every chart starts alike: a white surface of the given logical size at
 // scale 2, and its title in bold 24 centred at the top. The centred
@@ -101,7 +44,7 @@ DrawingBuilder beginChart(double width, double height, const std::string& title)
     d.fillStyle("#ffffff");
     d.fillRect(0, 0, width, height);
     d.fillStyle("#172033");
-    d.font(BOLD, 24);
+    chartFont(d, BOLD, 24);
     d.textAlign("center");
     d.fillText(title, width / 2, 40);
     return d;
@@ -132,7 +75,7 @@ Drawing drawCategoryBarChart(const WeeklyReport& report) {
     const double m = static_cast<double>(maximum);
 
     // Evenly spaced grid lines; their labels are whole numbers.
-    d.font(REGULAR, 13);
+    chartFont(d, REGULAR, 13);
     d.textAlign("center");
     d.strokeStyle("#e7ebf0");
     d.lineWidth(1);
@@ -152,7 +95,7 @@ Drawing drawCategoryBarChart(const WeeklyReport& report) {
         // A non-empty bar is never narrower than 3 units, so it stays visible.
         double width = count == 0 ? 0 : std::max(3.0, static_cast<double>(count) / m * PLOT_WIDTH);
 
-        d.font(REGULAR, 14);
+        chartFont(d, REGULAR, 14);
         d.fillStyle("#39475b");
         d.textAlign("right");
         d.fillText(name, 128, y + 16);
@@ -163,7 +106,7 @@ Drawing drawCategoryBarChart(const WeeklyReport& report) {
         }
 
         d.fillStyle("#172033");
-        d.font(BOLD, 14);
+        chartFont(d, BOLD, 14);
         d.textAlign("left");
         d.fillText(std::to_string(count), LEFT + width + 9, y + 17);
     }
@@ -213,7 +156,7 @@ Drawing drawScorePieChart(const WeeklyReport& report) {
         d.lineWidth(26);
         d.stroke();
         d.fillStyle("#7d8796");
-        d.font(REGULAR, 16);
+        chartFont(d, REGULAR, 16);
         d.fillText("暂无有效评分", CX, 250);
     }
 
@@ -228,12 +171,12 @@ Drawing drawScorePieChart(const WeeklyReport& report) {
         d.fillRect(535, y - 15, 18, 18);
 
         d.fillStyle("#39475b");
-        d.font(REGULAR, 15);
+        chartFont(d, REGULAR, 15);
         d.textAlign("left");
         d.fillText(std::to_string(slice.score) + "分", 566, y);
 
         d.fillStyle("#172033");
-        d.font(BOLD, 15);
+        chartFont(d, BOLD, 15);
         d.fillText(std::to_string(n) + "个 · " + formatNumber(percentOf(static_cast<double>(n),
                                                                           static_cast<double>(total))) + "%",
                    620, y);

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "intake/source_headers.h"
 #include "intake/text.h"
 
 namespace corvana {

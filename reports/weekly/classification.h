@@ -27,10 +27,6 @@ inline constexpr std::array<std::string_view, 13> FAULT_KEYWORDS = {
     "破损", "不制冷", "不制热", "续航", "电耗", "维修质量",
 };
 
-// Column names of the two cells the classifier reads.
-inline constexpr std::string_view PROBLEM_TAG_HEADER = "问题标签";
-inline constexpr std::string_view AFTER_SALES_REMARK_HEADER = "Q9备注/用户其他的意见和建议";
-
 // True when the text holds a function-use keyword and no fault keyword.
 bool passesFunctionUseTest(std::string_view text);
 

@@ -1,10 +1,7 @@
 #include "reports/weekly/weekly_document.h"
 
-#include <cmath>
-#include <cstdio>
-
-#include "intake/dates.h"
 #include "output/html_writer.h"
+#include "output/number_format.h"
 
 namespace corvana {
 
@@ -34,17 +31,8 @@ std::string num(double v) { return formatNumber(v); }
 std::string num(long long v) { return std::to_string(v); }
 std::string pct(double v) { return formatNumber(v) + "%"; }
 
-struct SummaryValues {
-    double outbound, connected;
-    double connectionRate;
-    ScoreCounts scores;
-    long long feedbackCount;
-    double feedbackRate;
-    long long complaintCount;
-    double complaintRate, positiveRate, lowRate;
-};
-
-void summaryRow(HtmlWriter& w, std::string_view heading, const SummaryValues* v) {
+// A row of the ten figures; empty cells when there are none.
+void summaryRow(HtmlWriter& w, std::string_view heading, const WeeklyFigures* v) {
     w.open("tr");
     w.element("td", heading);
     if (!v) {
@@ -52,7 +40,8 @@ void summaryRow(HtmlWriter& w, std::string_view heading, const SummaryValues* v)
     } else {
         const std::string cells[14] = {
             num(v->outbound), num(v->connected), pct(v->connectionRate),
-            num(v->scores[5]), num(v->scores[4]), num(v->scores[3]), num(v->scores[2]), num(v->scores[1]),
+            num(v->scoreCounts[5]), num(v->scoreCounts[4]), num(v->scoreCounts[3]), num(v->scoreCounts[2]),
+            num(v->scoreCounts[1]),
             num(v->feedbackCount), pct(v->feedbackRate), num(v->complaintCount), pct(v->complaintRate),
             pct(v->positiveRate), pct(v->lowRate),
         };
@@ -94,19 +83,8 @@ std::string WeeklySummaryTable::html() const {
     for (auto h : SUMMARY_TABLE_HEADERS) w.element("th", h);
     w.close().close();
     w.open("tbody");
-    const SummaryValues week{report.outbound, report.connected, report.connectionRate, report.scoreCounts,
-                             report.feedbackCount, report.feedbackRate, report.complaintCount,
-                             report.complaintRate, report.positiveRate, report.lowRate};
-    summaryRow(w, "当周新增", &week);
-    if (report.cumulative) {
-        const CumulativeFigures& c = *report.cumulative;
-        const SummaryValues total{c.outbound, c.connected, c.connectionRate, c.scoreCounts,
-                                  c.feedbackCount, c.feedbackRate, c.complaintCount,
-                                  c.complaintRate, c.positiveRate, c.lowRate};
-        summaryRow(w, "累计", &total);
-    } else {
-        summaryRow(w, "累计", nullptr);
-    }
+    summaryRow(w, "当周新增", &report.week);
+    summaryRow(w, "累计", report.cumulative ? &*report.cumulative : nullptr);
     w.close().close();
     return w.take();
 }
@@ -159,16 +137,16 @@ std::string WeeklyReportDocument::html() const {
     w.element("strong", r.title);
     w.close();
     sectionTitle(w, "一、回访统计概览");
-    reportLine(w, "1.", "外呼量：" + num(r.outbound) + "个　接通量：" + num(r.connected) + "个　接通率：" +
-                            pct(r.connectionRate));
+    reportLine(w, "1.", "外呼量：" + num(r.week.outbound) + "个　接通量：" + num(r.week.connected) +
+                            "个　接通率：" + pct(r.week.connectionRate));
     if (r.kind == WeeklyKind::delivery) {
-        reportLine(w, "2.", "4-5分：" + num(r.positiveCount) + "个，占比" + pct(r.positiveRate) + "　1-3分：" +
-                                num(r.lowCount) + "个，占比" + pct(r.lowRate));
+        reportLine(w, "2.", "4-5分：" + num(r.positiveCount) + "个，占比" + pct(r.week.positiveRate) +
+                                "　1-3分：" + num(r.lowCount) + "个，占比" + pct(r.week.lowRate));
         tableBlock(w, WeeklySummaryTable{r}.html());
-        reportLine(w, "3.", "投诉" + num(r.complaintCount) + "个");
+        reportLine(w, "3.", "投诉" + num(r.week.complaintCount) + "个");
         tableBlock(w, DetailTable{r.complaints, false, false}.html());
         sectionTitle(w, "二、问题反馈分类");
-        reportLine(w, "1.", "当周共计" + num(r.feedbackCount) + "个用户反馈" + num(r.feedbackCount) +
+        reportLine(w, "1.", "当周共计" + num(r.week.feedbackCount) + "个用户反馈" + num(r.week.feedbackCount) +
                                 "个问题，用户反馈问题大类如下：");
         image(w, barChart, "用户反馈交付问题分类横向条形图");
         reportLine(w, "2.", "问题反馈明细：");
@@ -184,14 +162,14 @@ std::string WeeklyReportDocument::html() const {
         w.close();
         image(w, pieChart, r.model + "整体服务评分分布饼图");
     } else {
-        const long long issues = r.issueCount.value_or(r.complaintCount + r.feedbackCount);
-        reportLine(w, "2.", "问题反馈" + num(r.feedbackCount) + "个，反馈率" + pct(r.feedbackRate) + "；投诉" +
-                                num(r.complaintCount) + "个，投诉率" + pct(r.complaintRate));
+        const long long issues = r.issueCount.value_or(r.week.complaintCount + r.week.feedbackCount);
+        reportLine(w, "2.", "问题反馈" + num(r.week.feedbackCount) + "个，反馈率" + pct(r.week.feedbackRate) +
+                                "；投诉" + num(r.week.complaintCount) + "个，投诉率" + pct(r.week.complaintRate));
         tableBlock(w, WeeklySummaryTable{r}.html());
         sectionTitle(w, "二、问题反馈分类");
         reportLine(w, "1.", "当周共计" + num(issues) + "个用户反馈" + num(issues) + "个问题，用户反馈问题大类如下：");
         image(w, barChart, "用户反馈售后问题分类横向条形图");
-        reportLine(w, "2.", "投诉工单" + num(r.complaintCount) + "个");
+        reportLine(w, "2.", "投诉工单" + num(r.week.complaintCount) + "个");
         tableBlock(w, DetailTable{r.complaints, false, true}.html());
         reportLine(w, "3.", "咨询问题反馈明细：");
         tableBlock(w, DetailTable{r.feedbackRows, true, true}.html());
@@ -200,38 +178,19 @@ std::string WeeklyReportDocument::html() const {
     return w.take();
 }
 
-std::string groupThousands(double value) {
-    if (!std::isfinite(value)) return formatNumber(value);
-    const bool negative = value < 0;
-    const double rounded = std::round(std::fabs(value) * 1000) / 1000;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", rounded);
-    std::string s(buf);
-    std::string frac = s.substr(s.find('.') + 1);
-    std::string whole = s.substr(0, s.find('.'));
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i && (whole.size() - i) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(whole[i]);
-    }
-    if (!frac.empty()) grouped += "." + frac;
-    return (negative && grouped != "0") ? "-" + grouped : grouped;
-}
-
 WeeklyDashboard WeeklyDashboard::of(const WeeklyReport& r) {
     WeeklyDashboard d;
-    d.cards.push_back({"外呼量", groupThousands(r.outbound), "本周期累计", false});
-    d.cards.push_back({"接通量", groupThousands(r.connected), "接通率 " + pct(r.connectionRate), false});
+    d.cards.push_back({"外呼量", groupThousands(r.week.outbound), "本周期累计", false});
+    d.cards.push_back({"接通量", groupThousands(r.week.connected), "接通率 " + pct(r.week.connectionRate), false});
     if (r.kind == WeeklyKind::delivery) {
         d.cards.push_back({"4-5分", groupThousands(static_cast<double>(r.positiveCount)),
-                           "占接通量 " + pct(r.positiveRate), false});
+                           "占接通量 " + pct(r.week.positiveRate), false});
     } else {
-        d.cards.push_back({"问题反馈", groupThousands(static_cast<double>(r.feedbackCount)),
-                           "反馈率 " + pct(r.feedbackRate), false});
+        d.cards.push_back({"问题反馈", groupThousands(static_cast<double>(r.week.feedbackCount)),
+                           "反馈率 " + pct(r.week.feedbackRate), false});
     }
-    d.cards.push_back({"投诉量", groupThousands(static_cast<double>(r.complaintCount)),
-                       "投诉率 " + pct(r.complaintRate), r.complaintCount != 0});
+    d.cards.push_back({"投诉量", groupThousands(static_cast<double>(r.week.complaintCount)),
+                       "投诉率 " + pct(r.week.complaintRate), r.week.complaintCount != 0});
     return d;
 }
 

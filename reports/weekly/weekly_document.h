@@ -46,7 +46,4 @@ struct WeeklyDashboard {
     static WeeklyDashboard of(const WeeklyReport& report);
 };
 
-// 12345 → "12,345"; fractions keep up to three decimals.
-std::string groupThousands(double value);
-
 }  // namespace corvana

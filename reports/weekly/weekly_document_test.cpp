@@ -23,20 +23,20 @@ WeeklyReport deliveryReport() {
     r.startDate = "2025-06-02";
     r.endDate = "2025-06-08";
     r.model = "RQ6";
-    r.outbound = 12345;
-    r.connected = 40;
-    r.connectionRate = 0;
-    r.scoreCounts[5] = 20;
-    r.scoreCounts[4] = 3;
-    r.scoreCounts[2] = 1;
+    r.week.outbound = 12345;
+    r.week.connected = 40;
+    r.week.connectionRate = 0;
+    r.week.scoreCounts[5] = 20;
+    r.week.scoreCounts[4] = 3;
+    r.week.scoreCounts[2] = 1;
     r.positiveCount = 23;
     r.lowCount = 1;
-    r.positiveRate = 58;
-    r.lowRate = 3;
-    r.feedbackCount = 1;
-    r.feedbackRate = 3;
-    r.complaintCount = 0;
-    r.complaintRate = 0;
+    r.week.positiveRate = 58;
+    r.week.lowRate = 3;
+    r.week.feedbackCount = 1;
+    r.week.feedbackRate = 3;
+    r.week.complaintCount = 0;
+    r.week.complaintRate = 0;
     DetailRow f;
     f.center = "北区中心";
     f.storeCode = "S01";
@@ -106,7 +106,7 @@ TEST(WeeklyDocument, SummaryRowsByKind) {
     EXPECT_EQ(count(delivery, "<th>"), 15);
 
     r.kind = WeeklyKind::afterSales;
-    CumulativeFigures c;
+    WeeklyFigures c;
     c.outbound = 10.5;
     c.connected = 7;
     c.connectionRate = 67;
@@ -129,9 +129,9 @@ TEST(WeeklyDocument, AfterSalesLayout) {
     r.kind = WeeklyKind::afterSales;
     r.title = "2025-6/2-2025-6/8回访简报";
     r.model = "";
-    r.complaintCount = 2;
+    r.week.complaintCount = 2;
     r.issueCount = 3;
-    r.cumulative = CumulativeFigures{};
+    r.cumulative = WeeklyFigures{};
     const std::string html = WeeklyReportDocument{r, "", "data:image/png;base64,BBB"}.html();
     EXPECT_EQ(html.find("<img"), std::string::npos);  // empty bar chart, and never a pie chart
     EXPECT_EQ(html.find("三、"), std::string::npos);
@@ -163,7 +163,7 @@ TEST(WeeklyDocument, GoldenDocuments) {
     afterSales.title = "2025-6/2-2025-6/8回访简报";
     afterSales.model = "";
     afterSales.issueCount = 1;
-    afterSales.cumulative = CumulativeFigures{};
+    afterSales.cumulative = WeeklyFigures{};
     const std::pair<const char*, std::string> cases[] = {
         {"delivery.html", WeeklyReportDocument{delivery, "data:image/png;base64,AAA", "data:image/png;base64,BBB"}.html()},
         {"after_sales.html", WeeklyReportDocument{afterSales, "data:image/png;base64,AAA", ""}.html()},
@@ -190,15 +190,12 @@ TEST(WeeklyDashboard, CardsAndAlert) {
     EXPECT_EQ(d.cards[2].note, "占接通量 58%");
     EXPECT_FALSE(d.cards[3].alert);
     r.kind = WeeklyKind::afterSales;
-    r.complaintCount = 1234567;
+    r.week.complaintCount = 1234567;
     d = WeeklyDashboard::of(r);
     EXPECT_EQ(d.cards[2].label, "问题反馈");
     EXPECT_EQ(d.cards[2].note, "反馈率 3%");
     EXPECT_EQ(d.cards[3].figure, "1,234,567");
     EXPECT_TRUE(d.cards[3].alert);
-    EXPECT_EQ(groupThousands(999), "999");
-    EXPECT_EQ(groupThousands(1000.5), "1,000.5");
-    EXPECT_EQ(groupThousands(-1234), "-1,234");
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <unordered_map>
 
 #include "intake/dates.h"
+#include "intake/numbers.h"
 #include "intake/text.h"
 #include "intake/user_error.h"
+#include "reports/report_titles.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {
@@ -16,14 +18,14 @@ namespace {
 using Column = CsvTable::Column;
 
 constexpr std::string_view REPORT_TITLE_SUFFIX = "回访简报";
-constexpr std::string_view TICKET_HEADER = "客服工单号(新建）";
-constexpr std::string_view MODEL_HEADER = "车型";
 
 // The three columns of a statistics table.
 struct StatsColumns {
     Column date, outbound, connected;
     explicit StatsColumns(const CsvTable& t)
-        : date(t.column("日期")), outbound(t.column("外呼量")), connected(t.column("外呼接通量")) {}
+        : date(t.column(STATS_DATE_HEADER)),
+          outbound(t.column(STATS_OUTBOUND_HEADER)),
+          connected(t.column(STATS_CONNECTED_HEADER)) {}
 };
 
 // The source column of every DetailRow field; category is NO_COLUMN for
@@ -34,17 +36,19 @@ struct DetailColumns {
 };
 
 DetailColumns deliveryColumns(const CsvTable& t) {
-    return {t.column("门店名称映射"), t.column("交付门店编码"), t.column("大区总映射"),
-            t.column("FMC映射"),      t.column("订单编号"),     t.column("VIN"),
-            t.column("Q2用户整体服务打分"), t.column("Q12备注/其他建议意见"), t.column("用户问题分类"),
-            t.column(TICKET_HEADER),  t.column(DELIVERY_VISIT_DATE_HEADER), t.column("问题标签")};
+    return {t.column(DELIVERY_STORE_NAME_HEADER), t.column(DELIVERY_STORE_CODE_HEADER), t.column(REGION_HEADER),
+            t.column(DISTRICT_HEADER),            t.column(DELIVERY_ORDER_NO_HEADER),   t.column(DELIVERY_VIN_HEADER),
+            t.column(DELIVERY_SCORE_HEADER),      t.column(DELIVERY_REMARK_HEADER),     t.column(PROBLEM_CATEGORY_HEADER),
+            t.column(TICKET_HEADER),              t.column(DELIVERY_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
 }
 
 DetailColumns afterSalesColumns(const CsvTable& t) {
-    return {t.column("门店简称映射"), t.column("服务中心代码"), t.column("大区总映射"),
-            t.column("FMC映射"),      t.column("服务订单号"),   t.column("车辆唯一识别代码"),
-            t.column("Q1用户整体服务打分"), t.column(AFTER_SALES_REMARK_HEADER), CsvTable::NO_COLUMN,
-            t.column(TICKET_HEADER),  t.column(AFTER_SALES_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
+    return {t.column(AFTER_SALES_STORE_NAME_HEADER), t.column(SERVICE_CENTER_CODE_HEADER),
+            t.column(REGION_HEADER),                 t.column(DISTRICT_HEADER),
+            t.column(SERVICE_ORDER_NO_HEADER),       t.column(AFTER_SALES_VIN_HEADER),
+            t.column(AFTER_SALES_SCORE_HEADER),      t.column(AFTER_SALES_REMARK_HEADER),
+            CsvTable::NO_COLUMN,                     t.column(TICKET_HEADER),
+            t.column(AFTER_SALES_VISIT_DATE_HEADER), t.column(PROBLEM_TAG_HEADER)};
 }
 
 DetailRow toDetailRow(const CsvTable& t, const DetailColumns& c, std::size_t row) {
@@ -120,6 +124,16 @@ private:
 long long positiveOf(const ScoreCounts& s) { return s[4] + s[5]; }
 long long lowOf(const ScoreCounts& s) { return s[1] + s[2] + s[3]; }
 
+// The rates of a period from its counts. The call-list counts are over the
+// statistics table's connected calls; a rate above 100 stays as it comes out.
+void setRates(WeeklyFigures& f) {
+    f.connectionRate = percentOf(f.connected, f.outbound);
+    f.positiveRate = percentOf(static_cast<double>(positiveOf(f.scoreCounts)), f.connected);
+    f.lowRate = percentOf(static_cast<double>(lowOf(f.scoreCounts)), f.connected);
+    f.feedbackRate = percentOf(static_cast<double>(f.feedbackCount), f.connected);
+    f.complaintRate = percentOf(static_cast<double>(f.complaintCount), f.connected);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> proposeWeeklyRange(const CsvTable& stats,
@@ -172,19 +186,20 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 
     WeeklyReport report;
     report.kind = WeeklyKind::delivery;
+    WeeklyFigures& week = report.week;
 
     const StatsColumns sc(stats);
     for (std::size_t r = 0; r < stats.rowCount(); ++r) {
         if (!inRange(stats.cell(r, sc.date), start, after)) continue;
-        report.outbound += toCount(stats.cell(r, sc.outbound));
-        report.connected += toCount(stats.cell(r, sc.connected));
+        week.outbound += toCount(stats.cell(r, sc.outbound));
+        week.connected += toCount(stats.cell(r, sc.connected));
     }
 
     const DetailColumns dc = deliveryColumns(details);
-    const Column deliveredAt = details.column("交付时间");
+    const Column deliveredAt = details.column(DELIVERED_AT_HEADER);
     const Column modelColumn = details.column(MODEL_HEADER);
-    const Column firstCall = details.column("首呼时间");
-    const Column finalSuccess = details.column("最终成功回访时间");
+    const Column firstCall = details.column(FIRST_CALL_TIME_HEADER);
+    const Column finalSuccess = details.column(FINAL_SUCCESS_TIME_HEADER);
     // Customers delivered from seven days before the start through seven
     // days before the end are due for the new-model call.
     const Date dueStart = addDays(start, -7);
@@ -195,7 +210,7 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         const int score = scoreOf(details.cell(r, dc.score));
 
         if (inRange(details.cell(r, dc.visitDate), start, after)) {
-            if (score) ++report.scoreCounts[score];
+            if (score) ++week.scoreCounts[score];
             if (hasText(details.cell(r, dc.ticketNo))) {
                 if (score >= 1 && score <= 3) {
                     complaintRows.push_back(r);
@@ -224,8 +239,8 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         report.feedbackRows.push_back(toDetailRow(details, dc, r));
         categories.add(report.feedbackRows.back().category);
     }
-    report.complaintCount = static_cast<long long>(complaintRows.size());
-    report.feedbackCount = static_cast<long long>(feedbackRows.size());
+    week.complaintCount = static_cast<long long>(complaintRows.size());
+    week.feedbackCount = static_cast<long long>(feedbackRows.size());
     report.feedbackCategories = categories.take();
 
     const ScoreCounts& ms = report.modelScoreCounts;
@@ -235,16 +250,9 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
         report.averageScore = static_cast<double>(weighted) / static_cast<double>(scored);
     }
 
-    report.positiveCount = positiveOf(report.scoreCounts);
-    report.lowCount = lowOf(report.scoreCounts);
-
-    // Call-list numerators over the statistics table's connected calls; a
-    // rate above 100 is reported as it comes out.
-    report.connectionRate = percentOf(report.connected, report.outbound);
-    report.positiveRate = percentOf(static_cast<double>(report.positiveCount), report.connected);
-    report.lowRate = percentOf(static_cast<double>(report.lowCount), report.connected);
-    report.feedbackRate = percentOf(static_cast<double>(report.feedbackCount), report.connected);
-    report.complaintRate = percentOf(static_cast<double>(report.complaintCount), report.connected);
+    report.positiveCount = positiveOf(week.scoreCounts);
+    report.lowCount = lowOf(week.scoreCounts);
+    setRates(week);
     report.callRate = percentOf(static_cast<double>(report.calledCustomers), static_cast<double>(report.dueCustomers));
     report.successRate =
         percentOf(static_cast<double>(report.successfulCustomers), static_cast<double>(report.dueCustomers));
@@ -261,14 +269,15 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,
                                            const CsvTable& details,
                                            const std::vector<std::size_t>& detailRows) {
-    AfterSalesFigures f;
+    AfterSalesFigures result;
+    WeeklyFigures& f = result.figures;
     const StatsColumns sc(stats);
     for (std::size_t r : statsRows) {
         f.outbound += toCount(stats.cell(r, sc.outbound));
         f.connected += toCount(stats.cell(r, sc.connected));
     }
 
-    const Column scoreColumn = details.column("Q1用户整体服务打分");
+    const Column scoreColumn = details.column(AFTER_SALES_SCORE_HEADER);
     const Column ticket = details.column(TICKET_HEADER);
     const Column tag = details.column(PROBLEM_TAG_HEADER);
     const Column remark = details.column(AFTER_SALES_REMARK_HEADER);
@@ -278,21 +287,17 @@ AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vec
         if (score) ++f.scoreCounts[score];
         if (!hasText(details.cell(r, ticket))) continue;
         if (score >= 1 && score <= 3) {
-            f.complaintRows.push_back(r);
+            result.complaintRows.push_back(r);
         } else if ((score >= 4 || scoreText == "-") &&
                    (hasText(details.cell(r, tag)) || hasText(details.cell(r, remark)))) {
-            f.feedbackRows.push_back(r);
+            result.feedbackRows.push_back(r);
         }
     }
 
-    f.positiveCount = positiveOf(f.scoreCounts);
-    f.lowCount = lowOf(f.scoreCounts);
-    f.connectionRate = percentOf(f.connected, f.outbound);
-    f.positiveRate = percentOf(static_cast<double>(f.positiveCount), f.connected);
-    f.lowRate = percentOf(static_cast<double>(f.lowCount), f.connected);
-    f.complaintRate = percentOf(static_cast<double>(f.complaintRows.size()), f.connected);
-    f.feedbackRate = percentOf(static_cast<double>(f.feedbackRows.size()), f.connected);
-    return f;
+    f.complaintCount = static_cast<long long>(result.complaintRows.size());
+    f.feedbackCount = static_cast<long long>(result.feedbackRows.size());
+    setRates(f);
+    return result;
 }
 
 namespace {
@@ -319,7 +324,7 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
     // The week, and everything up to its end with no lower bound. A row whose
     // date cannot be read counts in neither.
     std::vector<std::size_t> weekStats, cumulativeStats, weekDetails, cumulativeDetails;
-    const Column statsDate = stats.column("日期");
+    const Column statsDate = stats.column(STATS_DATE_HEADER);
     for (std::size_t r = 0; r < stats.rowCount(); ++r) {
         const std::optional<Date> d = parseCellDate(stats.cell(r, statsDate));
         if (!d || *d >= after) continue;
@@ -340,18 +345,9 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
 
     WeeklyReport report;
     report.kind = WeeklyKind::afterSales;
-    report.outbound = week.outbound;
-    report.connected = week.connected;
-    report.connectionRate = week.connectionRate;
-    report.scoreCounts = week.scoreCounts;
-    report.positiveCount = week.positiveCount;
-    report.lowCount = week.lowCount;
-    report.positiveRate = week.positiveRate;
-    report.lowRate = week.lowRate;
-    report.feedbackRate = week.feedbackRate;
-    report.complaintRate = week.complaintRate;
-    report.complaintCount = static_cast<long long>(week.complaintRows.size());
-    report.feedbackCount = static_cast<long long>(week.feedbackRows.size());
+    report.week = week.figures;
+    report.positiveCount = positiveOf(week.figures.scoreCounts);
+    report.lowCount = lowOf(week.figures.scoreCounts);
 
     // Complaints and feedback both count under their computed category.
     CategoryCounts categories;
@@ -363,20 +359,8 @@ WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& deta
     for (std::size_t r : week.complaintRows) report.complaints.push_back(detail(r));
     for (std::size_t r : week.feedbackRows) report.feedbackRows.push_back(detail(r));
     report.feedbackCategories = categories.take();
-    report.issueCount = report.complaintCount + report.feedbackCount;
-
-    CumulativeFigures c;
-    c.outbound = total.outbound;
-    c.connected = total.connected;
-    c.connectionRate = total.connectionRate;
-    c.scoreCounts = total.scoreCounts;
-    c.feedbackCount = static_cast<long long>(total.feedbackRows.size());
-    c.feedbackRate = total.feedbackRate;
-    c.complaintCount = static_cast<long long>(total.complaintRows.size());
-    c.complaintRate = total.complaintRate;
-    c.positiveRate = total.positiveRate;
-    c.lowRate = total.lowRate;
-    report.cumulative = c;
+    report.issueCount = report.week.complaintCount + report.week.feedbackCount;
+    report.cumulative = total.figures;
 
     report.rangeLabel = fullRangeLabel(start, end);
     report.title = report.rangeLabel + std::string(REPORT_TITLE_SUFFIX);

@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "intake/csv_table.h"
+#include "intake/source_headers.h"
 #include "reports/weekly/collator.h"
 #include "reports/weekly/weekly_report.h"
 
 namespace corvana {
-
-inline constexpr std::string_view DELIVERY_VISIT_DATE_HEADER = "实际回访时间";
-inline constexpr std::string_view AFTER_SALES_VISIT_DATE_HEADER = "实际回访日期";
 
 inline constexpr std::string_view BAD_RANGE_MESSAGE = "请选择正确的开始和结束日期";
 inline constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 RQ6";
@@ -43,18 +41,9 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
 // The after-sales figures over a chosen set of statistics rows and call-list
 // rows (indices into the two tables).
 struct AfterSalesFigures {
-    double outbound = 0;
-    double connected = 0;
-    double connectionRate = 0;  // whole-number percentage
-    ScoreCounts scoreCounts;
-    long long positiveCount = 0;
-    long long lowCount = 0;
-    double positiveRate = 0;  // whole-number percentage
-    double lowRate = 0;  // whole-number percentage
+    WeeklyFigures figures;                   // counts as many complaints and feedback as the lists hold
     std::vector<std::size_t> complaintRows;  // in the order of the rows given
     std::vector<std::size_t> feedbackRows;   // in the order of the rows given
-    double complaintRate = 0;  // whole-number percentage
-    double feedbackRate = 0;  // whole-number percentage
 };
 
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,

@@ -166,13 +166,13 @@ TEST_P(DeliveryRowCases, CountsRow) {
     const CsvTable details = makeTable({"实际回访时间", "Q2用户整体服务打分", "客服工单号(新建）", "用户问题分类"},
                                        {{c.visit, c.score, c.ticket, c.category}});
     const WeeklyReport r = computeDeliveryWeekly(stats, details, "2025-06-02", "2025-06-08", "RQ6");
-    EXPECT_EQ(r.scoreCounts, oneScore(c.countedScore));
+    EXPECT_EQ(r.week.scoreCounts, oneScore(c.countedScore));
     EXPECT_EQ(r.positiveCount, c.countedScore >= 4 ? 1 : 0);
     EXPECT_EQ(r.lowCount, c.countedScore >= 1 && c.countedScore <= 3 ? 1 : 0);
-    EXPECT_EQ(r.complaintCount, c.role == Role::complaint ? 1 : 0);
-    EXPECT_EQ(r.feedbackCount, c.role == Role::feedback ? 1 : 0);
-    EXPECT_EQ(r.complaints.size(), static_cast<std::size_t>(r.complaintCount));
-    EXPECT_EQ(r.feedbackRows.size(), static_cast<std::size_t>(r.feedbackCount));
+    EXPECT_EQ(r.week.complaintCount, c.role == Role::complaint ? 1 : 0);
+    EXPECT_EQ(r.week.feedbackCount, c.role == Role::feedback ? 1 : 0);
+    EXPECT_EQ(r.complaints.size(), static_cast<std::size_t>(r.week.complaintCount));
+    EXPECT_EQ(r.feedbackRows.size(), static_cast<std::size_t>(r.week.feedbackCount));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,16 +229,16 @@ TEST(DeliveryWeekly, FiguresSortingAndCategories) {
 
     EXPECT_EQ(r.model, "RQ6");
     EXPECT_EQ(r.rangeLabel, "6/2-6/8");
-    EXPECT_EQ(r.outbound, 20);
-    EXPECT_EQ(r.connected, 7);
-    EXPECT_EQ(r.connectionRate, 35);
-    EXPECT_EQ(r.scoreCounts, scores(1, 1, 1, 2, 3));
+    EXPECT_EQ(r.week.outbound, 20);
+    EXPECT_EQ(r.week.connected, 7);
+    EXPECT_EQ(r.week.connectionRate, 35);
+    EXPECT_EQ(r.week.scoreCounts, scores(1, 1, 1, 2, 3));
     EXPECT_EQ(r.positiveCount, 5);
     EXPECT_EQ(r.lowCount, 3);
-    EXPECT_EQ(r.positiveRate, 71);
-    EXPECT_EQ(r.lowRate, 43);
-    EXPECT_EQ(r.feedbackRate, 71);
-    EXPECT_EQ(r.complaintRate, 43);
+    EXPECT_EQ(r.week.positiveRate, 71);
+    EXPECT_EQ(r.week.lowRate, 43);
+    EXPECT_EQ(r.week.feedbackRate, 71);
+    EXPECT_EQ(r.week.complaintRate, 43);
     EXPECT_EQ(ticketsOf(r.complaints), (std::vector<std::string>{"T1", "T0", "T2"}));
     EXPECT_EQ(ticketsOf(r.feedbackRows), (std::vector<std::string>{"T4", "T3", "T5", "T7", "T8"}));
     EXPECT_EQ(r.feedbackCategories,
@@ -256,20 +256,20 @@ TEST(DeliveryWeekly, RatesOverStatisticsTable) {
     // More scored rows than connected calls: rates above 100 stay as they are.
     const WeeklyReport over = computeDeliveryWeekly(statsTable({{"2025-06-03", "3", "1"}}), details,
                                                     "2025-06-02", "2025-06-08", "RQ6");
-    EXPECT_EQ(over.positiveRate, 200);
-    EXPECT_EQ(over.lowRate, 100);
-    EXPECT_EQ(over.feedbackRate, 100);
-    EXPECT_EQ(over.complaintRate, 100);
-    EXPECT_EQ(over.connectionRate, 33);
+    EXPECT_EQ(over.week.positiveRate, 200);
+    EXPECT_EQ(over.week.lowRate, 100);
+    EXPECT_EQ(over.week.feedbackRate, 100);
+    EXPECT_EQ(over.week.complaintRate, 100);
+    EXPECT_EQ(over.week.connectionRate, 33);
 
     // No statistics row in the window: every rate over the calls is 0.
     const WeeklyReport none = computeDeliveryWeekly(statsTable({{"2025-05-01", "3", "1"}}), details,
                                                     "2025-06-02", "2025-06-08", "RQ6");
-    EXPECT_EQ(none.outbound, 0);
-    EXPECT_EQ(none.connected, 0);
-    EXPECT_EQ(none.complaintCount, 1);
-    for (long long rate : {none.connectionRate, none.positiveRate, none.lowRate, none.feedbackRate,
-                           none.complaintRate}) {
+    EXPECT_EQ(none.week.outbound, 0);
+    EXPECT_EQ(none.week.connected, 0);
+    EXPECT_EQ(none.week.complaintCount, 1);
+    for (long long rate : {none.week.connectionRate, none.week.positiveRate, none.week.lowRate,
+                           none.week.feedbackRate, none.week.complaintRate}) {
         EXPECT_EQ(rate, 0);
     }
 
@@ -277,8 +277,8 @@ TEST(DeliveryWeekly, RatesOverStatisticsTable) {
     const WeeklyReport fractional = computeDeliveryWeekly(
         statsTable({{"2025-06-03", "1,000.5", "2.25"}, {"2025-06-04", "abc", "0.25"}}), details, "2025-06-02",
         "2025-06-08", "RQ6");
-    EXPECT_DOUBLE_EQ(fractional.outbound, 1000.5);
-    EXPECT_DOUBLE_EQ(fractional.connected, 2.5);
+    EXPECT_DOUBLE_EQ(fractional.week.outbound, 1000.5);
+    EXPECT_DOUBLE_EQ(fractional.week.connected, 2.5);
 }
 
 TEST(DeliveryWeekly, DetailRowFields) {
@@ -356,7 +356,7 @@ TEST(DeliveryWeekly, NewModelBlock) {
     EXPECT_EQ(formatAverageScore(r), "3.8");
     EXPECT_EQ(r.satisfactionRate, 75);
     // The block does not touch the week's own score counts.
-    EXPECT_EQ(r.scoreCounts, ScoreCounts{});
+    EXPECT_EQ(r.week.scoreCounts, ScoreCounts{});
 }
 
 TEST(DeliveryWeekly, NoDueRow) {
@@ -428,10 +428,10 @@ TEST_P(AfterSalesRowCases, CountsRow) {
         makeTable({"实际回访日期", "Q1用户整体服务打分", "客服工单号(新建）", "问题标签", "Q9备注/用户其他的意见和建议"},
                   {{c.visit, c.score, c.ticket, c.tag, c.remark}});
     const WeeklyReport r = computeAfterSalesWeekly(stats, details, "2025-06-02", "2025-06-08");
-    EXPECT_EQ(r.scoreCounts, oneScore(c.weekScore));
-    EXPECT_EQ(r.complaintCount, c.weekRole == Role::complaint ? 1 : 0);
-    EXPECT_EQ(r.feedbackCount, c.weekRole == Role::feedback ? 1 : 0);
-    EXPECT_EQ(r.issueCount, r.complaintCount + r.feedbackCount);
+    EXPECT_EQ(r.week.scoreCounts, oneScore(c.weekScore));
+    EXPECT_EQ(r.week.complaintCount, c.weekRole == Role::complaint ? 1 : 0);
+    EXPECT_EQ(r.week.feedbackCount, c.weekRole == Role::feedback ? 1 : 0);
+    EXPECT_EQ(r.issueCount, r.week.complaintCount + r.week.feedbackCount);
     ASSERT_TRUE(r.cumulative.has_value());
     const int cumulativeScore = c.cumulative ? scoreOfText(c.score) : 0;
     EXPECT_EQ(r.cumulative->scoreCounts, oneScore(cumulativeScore));
@@ -485,16 +485,16 @@ TEST(AfterSalesWeekly, WeekAndCumulativeFigures) {
 
     EXPECT_EQ(r.rangeLabel, "2025-6/2-2025-6/8");
     EXPECT_EQ(r.model, "");
-    EXPECT_EQ(r.outbound, 50);
-    EXPECT_EQ(r.connected, 25);
-    EXPECT_EQ(r.connectionRate, 50);
-    EXPECT_EQ(r.scoreCounts, scores(0, 1, 1, 1, 2));
+    EXPECT_EQ(r.week.outbound, 50);
+    EXPECT_EQ(r.week.connected, 25);
+    EXPECT_EQ(r.week.connectionRate, 50);
+    EXPECT_EQ(r.week.scoreCounts, scores(0, 1, 1, 1, 2));
     EXPECT_EQ(r.positiveCount, 3);
     EXPECT_EQ(r.lowCount, 2);
-    EXPECT_EQ(r.positiveRate, 12);
-    EXPECT_EQ(r.lowRate, 8);
-    EXPECT_EQ(r.complaintRate, 8);
-    EXPECT_EQ(r.feedbackRate, 8);
+    EXPECT_EQ(r.week.positiveRate, 12);
+    EXPECT_EQ(r.week.lowRate, 8);
+    EXPECT_EQ(r.week.complaintRate, 8);
+    EXPECT_EQ(r.week.feedbackRate, 8);
     EXPECT_EQ(ticketsOf(r.complaints), (std::vector<std::string>{"T1", "T3"}));
     EXPECT_EQ(ticketsOf(r.feedbackRows), (std::vector<std::string>{"T6", "T2"}));
     EXPECT_EQ(r.complaints[0].category, "销售服务");
@@ -506,7 +506,7 @@ TEST(AfterSalesWeekly, WeekAndCumulativeFigures) {
     EXPECT_EQ(r.issueCount, 4);
 
     ASSERT_TRUE(r.cumulative.has_value());
-    const CumulativeFigures& c = *r.cumulative;
+    const WeeklyFigures& c = *r.cumulative;
     EXPECT_EQ(c.outbound, 150);
     EXPECT_EQ(c.connected, 75);
     EXPECT_EQ(c.connectionRate, 50);
@@ -533,7 +533,7 @@ TEST(AfterSalesWeekly, EmptyWeek) {
     EXPECT_EQ(r.feedbackCategories, sevenCategories());
     EXPECT_TRUE(r.complaints.empty());
     EXPECT_TRUE(r.feedbackRows.empty());
-    EXPECT_EQ(r.outbound, 0);
+    EXPECT_EQ(r.week.outbound, 0);
     EXPECT_EQ(r.cumulative->outbound, 5);
     EXPECT_EQ(r.cumulative->complaintCount, 1);
 }
@@ -558,14 +558,14 @@ TEST(AfterSalesFigures, KeepsGivenRowOrder) {
     });
     // Statistics rows are taken as given, whatever their dates say.
     const AfterSalesFigures f = computeAfterSalesFigures(stats, {1}, details, {1, 0, 2});
-    EXPECT_EQ(f.outbound, 10);
-    EXPECT_EQ(f.connected, 4);
+    EXPECT_EQ(f.figures.outbound, 10);
+    EXPECT_EQ(f.figures.connected, 4);
     EXPECT_EQ(f.complaintRows, (std::vector<std::size_t>{1, 0}));
     EXPECT_EQ(f.feedbackRows, (std::vector<std::size_t>{2}));
-    EXPECT_EQ(f.complaintRate, 50);
-    EXPECT_EQ(f.feedbackRate, 25);
-    EXPECT_EQ(f.positiveRate, 25);
-    EXPECT_EQ(f.lowRate, 50);
+    EXPECT_EQ(f.figures.complaintRate, 50);
+    EXPECT_EQ(f.figures.feedbackRate, 25);
+    EXPECT_EQ(f.figures.positiveRate, 25);
+    EXPECT_EQ(f.figures.lowRate, 50);
 }
 
 // ---- proposed range ----------------------------------------------------------

@@ -34,7 +34,11 @@ struct DetailRow {
     friend bool operator==(const DetailRow&, const DetailRow&) = default;
 };
 
-struct CumulativeFigures {
+// The ten figures of a period, as the summary table has a row of them: the
+// week, and for the after-sales report also everything up to the week's end.
+// Outbound and connected calls come from the statistics table, the rest from
+// the call list; every rate but connectionRate is over the connected calls.
+struct WeeklyFigures {
     double outbound = 0;
     double connected = 0;
     double connectionRate = 0;  // whole-number percentage
@@ -43,8 +47,8 @@ struct CumulativeFigures {
     double feedbackRate = 0;  // whole-number percentage
     long long complaintCount = 0;
     double complaintRate = 0;  // whole-number percentage
-    double positiveRate = 0;  // whole-number percentage
-    double lowRate = 0;  // whole-number percentage
+    double positiveRate = 0;  // whole-number percentage, scores 4 and 5
+    double lowRate = 0;  // whole-number percentage, scores 1 to 3
 };
 
 enum class WeeklyKind { delivery, afterSales };
@@ -57,18 +61,9 @@ struct WeeklyReport {
     std::string startDate;
     std::string endDate;
     std::string model;
-    double outbound = 0;
-    double connected = 0;
-    double connectionRate = 0;  // whole-number percentage
-    ScoreCounts scoreCounts;
-    long long positiveCount = 0;
-    long long lowCount = 0;
-    double positiveRate = 0;  // whole-number percentage
-    double lowRate = 0;  // whole-number percentage
-    long long feedbackCount = 0;
-    double feedbackRate = 0;  // whole-number percentage
-    long long complaintCount = 0;
-    double complaintRate = 0;  // whole-number percentage
+    WeeklyFigures week;
+    long long positiveCount = 0;  // scores 4 and 5 in the week
+    long long lowCount = 0;       // scores 1 to 3 in the week
     std::vector<DetailRow> complaints;
     std::vector<DetailRow> feedbackRows;
     // Always begins with the seven FEEDBACK_CATEGORIES in order; other
@@ -82,8 +77,8 @@ struct WeeklyReport {
     std::optional<double> averageScore;
     double satisfactionRate = 0;  // whole-number percentage
     ScoreCounts modelScoreCounts;
-    std::optional<long long> issueCount;          // after-sales only
-    std::optional<CumulativeFigures> cumulative;  // after-sales only
+    std::optional<long long> issueCount;      // after-sales only
+    std::optional<WeeklyFigures> cumulative;  // after-sales only
 };
 
 // averageScore with exactly one decimal, from the integer sums of

@@ -1,8 +1,8 @@
-// Replays a chart drawing with cairo and pango, with the meaning of a 2D
+// Replays a drawing with cairo and pango, with the meaning of a 2D
 // canvas: colours, line settings and text alignment stay in force until the
 // drawing changes them, fill and stroke keep the current path, rectangles and
 // text leave the path alone, text sits on its alphabetic baseline.
-#include "reports/weekly/chart_render.h"
+#include "output/drawing_render.h"
 
 #include <cairo.h>
 #include <glib.h>

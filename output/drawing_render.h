@@ -1,9 +1,9 @@
 #pragma once
-// Native replay of a chart drawing onto a raster surface, encoded as PNG.
+// Native replay of a drawing onto a raster surface, encoded as PNG.
 // The page replays the same drawing on a canvas instead.
 #include <string>
 
-#include "reports/weekly/chart_drawing.h"
+#include "output/drawing.h"
 
 namespace corvana {
 

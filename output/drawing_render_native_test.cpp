@@ -1,0 +1,120 @@
+#include "output/drawing_render.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "output/png_test_support.h"
+
+namespace corvana {
+namespace {
+
+using png_test::bigEndian32;
+using png_test::hex;
+using png_test::Image;
+
+constexpr std::string_view DATA_URI_PREFIX = "data:image/png;base64,";
+
+// A white surface of the given size in pixels, followed by the operations.
+Drawing onWhite(double width, double height, std::initializer_list<DrawOp> ops) {
+    Drawing d = {
+        {DrawOpKind::setSize, "", {width, height}},
+        {DrawOpKind::fillStyle, "#ffffff", {}},
+        {DrawOpKind::fillRect, "", {0, 0, width, height}},
+    };
+    d.insert(d.end(), ops);
+    return d;
+}
+
+TEST(DrawingRender, DataUriCarriesThePngInBase64) {
+    const Drawing drawing = onWhite(40, 20, {{DrawOpKind::fillStyle, "#4472c4", {}},
+                                             {DrawOpKind::fillRect, "", {5, 5, 10, 10}},
+                                             {DrawOpKind::fillText, "5分", {20, 15}}});
+    std::string uri = renderDrawingDataUri(drawing);
+    ASSERT_EQ(uri.rfind(DATA_URI_PREFIX, 0), 0u);
+    std::string encoded = uri.substr(DATA_URI_PREFIX.size());
+    EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(encoded.c_str(), &length);
+    std::string bytes(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    EXPECT_EQ(bytes, renderDrawingToPng(drawing));
+}
+
+TEST(DrawingRender, NoSurfaceGivesEmptyText) {
+    const Drawing cases[] = {
+        {},
+        {{DrawOpKind::fillRect, "", {0, 0, 10, 10}}},  // never sized
+        {{DrawOpKind::setSize, "", {0, 0}}},
+        {{DrawOpKind::setSize, "", {1e9, 10}}},
+    };
+    for (const Drawing& drawing : cases) {
+        EXPECT_EQ(renderDrawingToPng(drawing), "");
+        EXPECT_EQ(renderDrawingDataUri(drawing), "");
+    }
+}
+
+// A second setSize starts afresh: the PNG has its size, and the earlier
+// scale no longer applies.
+TEST(DrawingRender, SetSizeStartsAFreshSurface) {
+    const Drawing drawing = {
+        {DrawOpKind::setSize, "", {10, 10}},
+        {DrawOpKind::scale, "", {4, 4}},
+        {DrawOpKind::setSize, "", {30, 20}},
+        {DrawOpKind::fillStyle, "#ff0000", {}},
+        {DrawOpKind::fillRect, "", {0, 0, 5, 5}},
+    };
+    const std::string png = renderDrawingToPng(drawing);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(bigEndian32(png, 16), 30u);
+    EXPECT_EQ(bigEndian32(png, 20), 20u);
+    Image image(png);
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.pixel(2, 2), hex("#ff0000"));
+    EXPECT_NE(image.pixel(12, 12), hex("#ff0000"));
+}
+
+// Colours stay in force until changed; one that a canvas cannot read leaves
+// the colour as it was; "#rgb" reads as "#rrggbb".
+TEST(DrawingRender, FillColoursAsACanvasReadsThem) {
+    Image image(renderDrawingToPng(onWhite(40, 10, {
+                                                       {DrawOpKind::fillStyle, "#f00", {}},
+                                                       {DrawOpKind::fillRect, "", {0, 0, 10, 10}},
+                                                       {DrawOpKind::fillStyle, "blue", {}},
+                                                       {DrawOpKind::fillRect, "", {10, 0, 10, 10}},
+                                                       {DrawOpKind::fillStyle, "#00ff00", {}},
+                                                       {DrawOpKind::fillRect, "", {20, 0, 10, 10}},
+                                                   })));
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.pixel(5, 5), hex("#ff0000"));
+    EXPECT_EQ(image.pixel(15, 5), hex("#ff0000"));
+    EXPECT_EQ(image.pixel(25, 5), hex("#00ff00"));
+    EXPECT_EQ(image.pixel(35, 5), hex("#ffffff"));
+}
+
+// A rectangle drawn between building a path and filling it leaves the path
+// alone; scale applies to everything after it.
+TEST(DrawingRender, RectanglesLeaveThePathAloneAndScaleApplies) {
+    Image image(renderDrawingToPng(onWhite(40, 40, {
+                                                       {DrawOpKind::scale, "", {2, 2}},
+                                                       {DrawOpKind::beginPath, "", {}},
+                                                       {DrawOpKind::moveTo, "", {0, 0}},
+                                                       {DrawOpKind::lineTo, "", {10, 0}},
+                                                       {DrawOpKind::lineTo, "", {0, 10}},
+                                                       {DrawOpKind::closePath, "", {}},
+                                                       {DrawOpKind::fillStyle, "#0000ff", {}},
+                                                       {DrawOpKind::fillRect, "", {15, 15, 5, 5}},
+                                                       {DrawOpKind::fill, "", {}},
+                                                   })));
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.pixel(3, 3), hex("#0000ff"));    // inside the triangle, scaled to 20 pixels
+    EXPECT_EQ(image.pixel(35, 35), hex("#0000ff"));  // inside the rectangle, scaled to 30..40
+    EXPECT_EQ(image.pixel(25, 5), hex("#ffffff"));   // beyond the triangle's long side
+    EXPECT_EQ(image.pixel(25, 25), hex("#ffffff"));
+}
+
+}  // namespace
+}  // namespace corvana
