@@ -6,9 +6,9 @@
 #include <ostream>
 
 #include "host/cli.h"
+#include "host/parallel_read.h"
 #include "intake/csv_table.h"
 #include "intake/dates.h"
-#include "intake/decode.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
@@ -28,17 +28,19 @@ struct DailyOptions {
     bool json = false;
 };
 
-CsvTable readTable(const std::string& path) {
-    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
-
 void runDaily(Io& io, const DailyOptions& o) {
-    // Each file passes its slot's check, as the upload slots apply it.
-    const CsvTable roster = readTable(o.roster);
+    // The six files are read at once. Each passes its slot's check, as the
+    // upload slots apply it, and the first refusal in slot order is reported.
+    std::vector<CsvFileRead> files = readCsvFiles({o.roster, o.lines[0], o.lines[1], o.lines[2], o.lines[3], o.lines[4]});
+    auto take = [&files](std::size_t i) {
+        if (!files[i].refusal.empty()) throw UserError(files[i].refusal);
+        return std::move(files[i].table);
+    };
+    const CsvTable roster = take(0);
     if (!isRosterTable(roster)) throw UserError(std::string(ROSTER_SLOT_MESSAGE));
     std::array<CsvTable, 5> calls;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        calls[i] = readTable(o.lines[i]);
+        calls[i] = take(i + 1);
         DAILY_LINES()[i].check(calls[i]);
     }
     if (!parseCellDate(o.date)) throw UserError("请选择正确的日报日期");

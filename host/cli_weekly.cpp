@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/cli.h"
+#include "host/csv_file.h"
 #include "intake/csv_table.h"
-#include "intake/decode.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
@@ -32,17 +32,13 @@ struct WeeklyOptions {
     bool json = false;
 };
 
-CsvTable readTable(const std::string& path) {
-    return parseCsv(decodeCsvBytes(readFileBytes(path)), baseName(path));
-}
-
 void runWeekly(Io& io, const WeeklyOptions& o) {
     const bool delivery = o.kind == "delivery";
 
     // Each file passes its slot's check, as the upload slots apply it.
-    const CsvTable stats = readTable(o.stats);
+    const CsvTable stats = readCsvFile(o.stats);
     if (recognizeWeeklyTable(stats) != WeeklyTableKind::stats) throw UserError(std::string(STATS_SLOT_MESSAGE));
-    const CsvTable details = readTable(o.details);
+    const CsvTable details = readCsvFile(o.details);
     if (delivery) {
         if (recognizeWeeklyTable(details) != WeeklyTableKind::details) {
             throw UserError(std::string(DETAILS_SLOT_MESSAGE));
