@@ -9,8 +9,8 @@
 // Reports: see bench/reports_bench.cpp.
 //
 // --only daily-intake writes the six inputs of the daily report and measures
-// their decoding and parsing and corvana-report's peak memory on them, for
-// bench/daily_vs_duckdb.mjs (see bench/reports_bench.h).
+// their decoding and parsing, for bench/daily_vs_duckdb.mjs (see
+// bench/reports_bench.h).
 //
 // Writes the generated files and the figures to the output folder
 // (build/bench by default), where bench/wasm_bench.mjs reads them to time the

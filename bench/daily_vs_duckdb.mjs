@@ -12,7 +12,7 @@
 // 4. decode + parse of the six files by the WebAssembly build in Node against
 //    the native build (processor time of one thread, best of runs);
 // 5. the peak memory of corvana-report daily beyond that of a bare start,
-//    against the size of the six files.
+//    against the size of the six files (through GNU time).
 //   node bench/daily_vs_duckdb.mjs [--dir build/bench] [--native build/native] [--wasm build/wasm] [--rounds 7]
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -26,6 +26,7 @@ const RATIO_TARGET = 10;         // the engine's time / ours, at least
 const WASM_TARGET = 2;           // WebAssembly / native decode + parse, at most
 const MEMORY_TARGET = 2.5;       // peak memory / size of the files, at most
 const WASM_REPEAT = 7;
+const TIME = '/usr/bin/time';
 const MB = 1e6;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -180,12 +181,28 @@ console.log('');
 
 // ---- 5. memory ---------------------------------------------------------------------------
 
-if (native.cliDailyPeakRssBytes > 0) {
-  const extra = native.cliDailyPeakRssBytes - native.cliStartPeakRssBytes;
-  const memoryRatio = extra / native.bytes;
+// The peak resident set of a process, from GNU time (which reports its child's
+// own, unlike a spawn from this large process, whose size the child would inherit
+// in the kernel's account).
+function peakBytes(commandArgs) {
+  const result = spawnSync(TIME, ['-f', '%M', cli, ...commandArgs], { encoding: 'utf8' });
+  if (result.status !== 0) {
+    console.error(`${cli} ${commandArgs.join(' ')} failed under ${TIME}:\n${result.stderr}`);
+    process.exit(1);
+  }
+  return Number(result.stderr.trim().split('\n').pop()) * 1024;
+}
+
+if (existsSync(TIME)) {
+  const peak = peakBytes([...ourArgs, '-o', document]);
+  const start = peakBytes(['--help']);
+  const memoryRatio = (peak - start) / native.bytes;
   console.log('memory of corvana-report daily on the six files:');
-  console.log(`${label('peak resident set')} ${fixed(native.cliDailyPeakRssBytes / MB, 1, 9)} MB`);
-  console.log(`${label('less that of a bare start (--help)')} ${fixed(extra / MB, 1, 9)} MB`);
+  console.log(`${label('peak resident set')} ${fixed(peak / MB, 1, 9)} MB`);
+  console.log(`${label('less that of a bare start (--help)')} ${fixed((peak - start) / MB, 1, 9)} MB`);
   console.log(`${label('the six files')} ${fixed(native.bytes / MB, 1, 9)} MB`);
-  console.log(`${label('peak / size of the files')} ${fixed(memoryRatio, 2, 9)} x   ${targetNote(memoryRatio <= MEMORY_TARGET, `<= ${MEMORY_TARGET} x`)}`);
+  console.log(`${label('(peak - start) / size of the files')} ${fixed(memoryRatio, 2, 9)} x   ` +
+              `${targetNote(memoryRatio <= MEMORY_TARGET, `<= ${MEMORY_TARGET} x`)}`);
+} else {
+  console.log(`memory: skipped, ${TIME} is missing (Debian's package time)`);
 }

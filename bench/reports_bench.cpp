@@ -102,7 +102,6 @@ CsvTable readTable(const fs::path& path) { return parseCsv(decodeCsvBytes(readBy
 struct ChildTime {
     bool ok = false;
     double processorSeconds = 0;  // user + system time of the child
-    long peakRssKb = -1;          // the child's peak resident set
 };
 
 // Runs a command with its output discarded; its processor time from the kernel.
@@ -126,7 +125,6 @@ ChildTime runChild(const std::vector<std::string>& args) {
     t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     t.processorSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    t.peakRssKb = usage.ru_maxrss;
 #else
     (void)args;
 #endif
@@ -461,19 +459,9 @@ int runDailyIntakeBench(const ReportsBenchOptions& o) {
 
     const double parseSeconds = dailyParseSeconds(o.repeat, files);
     std::printf("  UTF-8 check: %s\n", strictUtf8Implementation().c_str());
-    figure("decode + parse of the six files, one thread", parseSeconds, "  (processor time, best of runs)");
-
-    ChildTime daily, start;
-    if (!o.cli.empty()) {
-        daily = runChild(dailyCommand(o.cli, paths, o.outDir / "daily_cli.html"));
-        start = runChild({o.cli, "--help"});
-        if (!daily.ok || !start.ok) {
-            std::fprintf(stderr, "  %s failed on the benchmark's files\n", o.cli.c_str());
-            return 1;
-        }
-        std::printf("  %-46s %9.1f MB\n", "peak memory of corvana-report daily", daily.peakRssKb * 1024 / 1e6);
-        std::printf("  %-46s %9.1f MB\n", "peak memory of corvana-report --help", start.peakRssKb * 1024 / 1e6);
-    }
+    char note[64];
+    std::snprintf(note, sizeof note, "  (processor time, best of %d runs)", o.repeat);
+    figure("decode + parse of the six files, one thread", parseSeconds, note);
 
     const fs::path jsonPath = o.outDir / "daily_intake_native.json";
     std::FILE* json = std::fopen(jsonPath.string().c_str(), "w");
@@ -482,11 +470,9 @@ int runDailyIntakeBench(const ReportsBenchOptions& o) {
         return 1;
     }
     std::fprintf(json,
-                 "{\"date\": \"%.*s\", \"bytes\": %zu, \"utf8Check\": \"%s\", \"parseMs\": %.4f, "
-                 "\"cliDailyPeakRssBytes\": %ld, \"cliStartPeakRssBytes\": %ld}\n",
+                 "{\"date\": \"%.*s\", \"bytes\": %zu, \"utf8Check\": \"%s\", \"parseMs\": %.4f}\n",
                  static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), bytes,
-                 strictUtf8Implementation().c_str(), parseSeconds * 1e3,
-                 daily.peakRssKb < 0 ? -1L : daily.peakRssKb * 1024L, start.peakRssKb < 0 ? -1L : start.peakRssKb * 1024L);
+                 strictUtf8Implementation().c_str(), parseSeconds * 1e3);
     std::fclose(json);
     return 0;
 }

@@ -22,9 +22,9 @@ int runReportsBench(const ReportsBenchOptions& options);
 
 // Writes the six inputs of the daily report to outDir (the files that the
 // daily benchmark reads) and measures what bench/daily_vs_duckdb.mjs compares
-// with: decode + parse of the six files natively, on one thread, and the peak
-// memory of corvana-report daily (options.cli) on them. Prints the figures and
-// writes them to outDir/daily_intake_native.json. Returns the process exit code.
+// the WebAssembly build with: decode + parse of the six files natively, on one
+// thread. Prints the figure and writes it to outDir/daily_intake_native.json.
+// Returns the process exit code.
 int runDailyIntakeBench(const ReportsBenchOptions& options);
 
 }  // namespace corvana::bench

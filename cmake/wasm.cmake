@@ -3,6 +3,8 @@
 #   (testdata/csv/expected), which intake_tests checks natively;
 # - the ctest test `wasm_fixtures` loads the WebAssembly build in Node and
 #   checks that it reads every fixture into the same tables;
+# - the ctest test `wasm_utf8_check` holds the WebAssembly build's portable
+#   UTF-8 check to the platform's strict UTF-8 decoder on generated inputs;
 # - the ctest test `wasm_reports` runs the daily and weekly fixtures through
 #   the WebAssembly build and through corvana-report and checks that the
 #   figures' JSON and the documents are the same.
@@ -25,6 +27,13 @@ if(CORVANA_TESTS)
            COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/wasm_fixtures.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(wasm_fixtures PROPERTIES
+    ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
+    SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
+  # The WebAssembly build's portable UTF-8 check against the platform's decoder.
+  add_test(NAME wasm_utf8_check
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap intake/utf8_check_wasm.test.mjs
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(wasm_utf8_check PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
   add_test(NAME wasm_reports
