@@ -8,7 +8,8 @@
 //    those of corvana-report daily --json, line by line and person by person;
 // 3. corvana-report daily ... -o FILE and the engine, each a process of its
 //    own, run alternately ROUNDS times after one untimed run each; their
-//    medians of wall time and the ratio;
+//    medians of wall time and the ratio (and of processor time, which a busy
+//    machine disturbs less);
 // 4. decode + parse of the six files by the WebAssembly build in Node against
 //    the native build (processor time of one thread, best of runs);
 // 5. the peak memory of corvana-report daily beyond that of a bare start,
@@ -118,30 +119,44 @@ console.log("  the engine's counts equal corvana-report's\n");
 
 // ---- 3. whole process, alternately -------------------------------------------------
 
+// Wall time of one run, and its processor time (user + system, 10 ms ticks) as
+// GNU time reports it, where it is installed.
 const document = inDir('daily_vs_duckdb.html');
 const timeRun = (command, commandArgs) => {
+  const timed = existsSync(TIME);
   const start = performance.now();
-  run(command, commandArgs);
-  return performance.now() - start;
+  const result = spawnSync(timed ? TIME : command, timed ? ['-f', 'cpu %U %S', command, ...commandArgs] : commandArgs,
+                           { encoding: 'utf8', maxBuffer: 64 * MB });
+  const wallMs = performance.now() - start;
+  if (result.status !== 0) {
+    console.error(`${command} ${commandArgs.join(' ')} failed (${result.status ?? result.signal}):\n${result.stderr}`);
+    process.exit(1);
+  }
+  const cpu = /cpu ([\d.]+) ([\d.]+)\s*$/.exec(result.stderr);
+  return { wallMs, cpuMs: cpu ? (Number(cpu[1]) + Number(cpu[2])) * 1e3 : NaN };
 };
 const runOurs = () => timeRun(cli, [...ourArgs, '-o', document]);
 const runEngine = () => timeRun(process.execPath, engineArgs);
 runOurs();
 runEngine();
-const ourMs = [];
-const engineMs = [];
+const ourRuns = [];
+const engineRuns = [];
 for (let round = 0; round < options.rounds; ++round) {
-  ourMs.push(runOurs());
-  engineMs.push(runEngine());
+  ourRuns.push(runOurs());
+  engineRuns.push(runEngine());
 }
-const ratio = median(engineMs) / median(ourMs);
-console.log(`whole process, wall time, ${options.rounds} rounds taking turns after one untimed run each ` +
+const wall = (runs) => runs.map((r) => r.wallMs);
+const cpu = (runs) => runs.map((r) => r.cpuMs);
+const ratio = median(wall(engineRuns)) / median(wall(ourRuns));
+const range = (values) => `(${Math.min(...values).toFixed(1)} to ${Math.max(...values).toFixed(1)})`;
+console.log(`whole process, ${options.rounds} rounds taking turns after one untimed run each ` +
             `(load average now ${load()}):`);
-console.log(`${label('corvana-report daily ... -o FILE, median')} ${fixed(median(ourMs), 1, 9)} ms` +
-            `  (${Math.min(...ourMs).toFixed(1)} to ${Math.max(...ourMs).toFixed(1)})`);
-console.log(`${label('DuckDB in Node, the same counts, median')} ${fixed(median(engineMs), 1, 9)} ms` +
-            `  (${Math.min(...engineMs).toFixed(1)} to ${Math.max(...engineMs).toFixed(1)})`);
-console.log(`${label('DuckDB / corvana-report')} ${fixed(ratio, 2, 9)} x   ${targetNote(ratio >= RATIO_TARGET, `>= ${RATIO_TARGET} x`)}`);
+console.log(`${label('corvana-report daily ... -o FILE, median')} ${fixed(median(wall(ourRuns)), 1, 9)} ms` +
+            `  ${range(wall(ourRuns))}, processor time ${median(cpu(ourRuns)).toFixed(0)} ms`);
+console.log(`${label('DuckDB in Node, the same counts, median')} ${fixed(median(wall(engineRuns)), 1, 9)} ms` +
+            `  ${range(wall(engineRuns))}, processor time ${median(cpu(engineRuns)).toFixed(0)} ms`);
+console.log(`${label('DuckDB / corvana-report, wall time')} ${fixed(ratio, 2, 9)} x   ` +
+            `${targetNote(ratio >= RATIO_TARGET, `>= ${RATIO_TARGET} x`)}`);
 console.log('');
 
 // ---- 4. WebAssembly against native ----------------------------------------------------

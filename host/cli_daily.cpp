@@ -31,7 +31,8 @@ struct DailyOptions {
 void runDaily(Io& io, const DailyOptions& o) {
     // The six files are read at once. Each passes its slot's check, as the
     // upload slots apply it, and the first refusal in slot order is reported.
-    std::vector<CsvFileRead> files = readCsvFiles({o.roster, o.lines[0], o.lines[1], o.lines[2], o.lines[3], o.lines[4]});
+    std::vector<CsvFileRead> files =
+        readCsvFiles({o.roster, o.lines[0], o.lines[1], o.lines[2], o.lines[3], o.lines[4]});
     auto take = [&files](std::size_t i) {
         if (!files[i].refusal.empty()) throw UserError(files[i].refusal);
         return std::move(files[i].table);
