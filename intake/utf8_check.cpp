@@ -66,17 +66,25 @@ constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
 
 }  // namespace
 
+// Between characters, runs of ASCII are skipped sixteen or eight bytes at a
+// time; everything else goes through the automaton eight bytes at a time.
 bool isStrictUtf8Portable(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::uint64_t state = ACCEPT;
     std::size_t i = 0;
-    while (i + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        if ((state & 63) == ACCEPT && (w & HIGH_BITS) == 0) {
-            i += 8;  // eight ASCII bytes between characters
-            continue;
+    while (i + 16 <= n) {
+        if ((state & 63) == ACCEPT) {
+            std::uint64_t w[2];
+            std::memcpy(w, s + i, 16);
+            if (((w[0] | w[1]) & HIGH_BITS) == 0) {
+                i += 16;
+                continue;
+            }
+            if ((w[0] & HIGH_BITS) == 0) {
+                i += 8;
+                continue;
+            }
         }
         for (std::size_t k = 0; k < 8; ++k) state = step(state, s[i + k]);
         if ((state & 63) == ERROR) return false;

@@ -14,7 +14,7 @@ namespace corvana {
 // True when the bytes are strict UTF-8; the fastest implementation of this build.
 bool isStrictUtf8(std::string_view bytes);
 
-// The portable implementation: a table-driven automaton, eight ASCII bytes at a time.
+// The portable implementation: a table-driven automaton that skips runs of ASCII.
 bool isStrictUtf8Portable(std::string_view bytes);
 
 // Which implementation isStrictUtf8 runs here: "portable", or "vectorised (NAME)"
