@@ -82,12 +82,13 @@ CsvTable readCsvFile(const std::string& path) {
     }
     const bool afterMark = std::string_view(head, headSize) == UTF8_BYTE_ORDER_MARK;
 
+    // The bytes after the head, as far as the file's size tells.
+    const std::size_t rest = size > headSize ? size - headSize : 0;
     std::string bytes;
-    const std::size_t expected = size > headSize ? size - (afterMark ? headSize : 0) : (afterMark ? 0 : headSize);
-    bytes.reserve(expected);
+    bytes.reserve((afterMark ? 0 : headSize) + rest);
     if (!afterMark) bytes.append(head, headSize);
     const std::size_t at = bytes.size();
-    bytes.resize(expected);
+    bytes.resize(at + rest);
     if (!readToEnd(file.fd(), bytes, at)) throw UserError(unreadable);
 
     std::string text = afterMark ? decodeCsvBytesAfterUtf8Mark(std::move(bytes)) : decodeCsvBytes(std::move(bytes));
