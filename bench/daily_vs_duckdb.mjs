@@ -11,7 +11,8 @@
 //    medians of wall time and the ratio (and of processor time, which a busy
 //    machine disturbs less);
 // 4. decode + parse of the six files by the WebAssembly build in Node against
-//    the native build (processor time of one thread, best of runs);
+//    the native build (processor time of one thread, best of runs, the two
+//    taking turns);
 // 5. the peak memory of corvana-report daily beyond that of a bare start,
 //    against the size of the six files (through GNU time).
 //   node bench/daily_vs_duckdb.mjs [--dir build/bench] [--native build/native] [--wasm build/wasm] [--rounds 7]
@@ -26,7 +27,7 @@ import { coreIsBuilt, loadCore } from '../workbench/wasm_node_loader.mjs';
 const RATIO_TARGET = 10;         // the engine's time / ours, at least
 const WASM_TARGET = 2;           // WebAssembly / native decode + parse, at most
 const MEMORY_TARGET = 2.5;       // peak memory / size of the files, at most
-const WASM_REPEAT = 7;
+const PARSE_REPEAT = 15;  // best of this many runs of decode + parse, natively and in WebAssembly
 const TIME = '/usr/bin/time';
 const MB = 1e6;
 
@@ -81,8 +82,14 @@ console.log(`${os.cpus().length} cores; load average at the start ${load()}\n`);
 
 // ---- 1. the files, and the native figures -----------------------------------------
 
-process.stdout.write(run(benchTool, ['--only', 'daily-intake', '--out', options.dir, '--cli', cli]));
-const native = JSON.parse(readFileSync(inDir('daily_intake_native.json'), 'utf8'));
+// Writes the files (the same bytes every time) and times their decode + parse natively.
+const measureNative = () => {
+  const output = run(benchTool, ['--only', 'daily-intake', '--repeat', String(PARSE_REPEAT), '--out', options.dir]);
+  return { output, figures: JSON.parse(readFileSync(inDir('daily_intake_native.json'), 'utf8')) };
+};
+const first = measureNative();
+process.stdout.write(first.output);
+const native = first.figures;
 console.log('');
 
 // ---- 2. the same counts -------------------------------------------------------------
@@ -178,14 +185,22 @@ if (coreIsBuilt(options.wasm)) {
   };
   // Untimed runs first: the engine compiles hot functions again in the background.
   for (let i = 0; i < 5; ++i) parseAll();
-  let best = Infinity;
-  for (let i = 0; i < WASM_REPEAT; ++i) {
-    const start = cpuMs();
-    parseAll();
-    best = Math.min(best, cpuMs() - start);
-  }
+  const bestWasmMs = () => {
+    let best = Infinity;
+    for (let i = 0; i < PARSE_REPEAT; ++i) {
+      const start = cpuMs();
+      parseAll();
+      best = Math.min(best, cpuMs() - start);
+    }
+    return best;
+  };
+  // Native and WebAssembly take turns, twice, so that both meet the same
+  // moments of a busy machine; the best of each counts.
+  let best = bestWasmMs();
+  native.parseMs = Math.min(native.parseMs, measureNative().figures.parseMs);
+  best = Math.min(best, bestWasmMs());
   const wasmRatio = best / native.parseMs;
-  console.log(`decode + parse of the six files, one thread (processor time, best of ${WASM_REPEAT} runs):`);
+  console.log(`decode + parse of the six files, one thread (processor time, best of 2 x ${PARSE_REPEAT} runs each, taking turns):`);
   console.log(`${label(`native (UTF-8 check ${native.utf8Check})`)} ${fixed(native.parseMs, 2, 9)} ms`);
   console.log(`${label(`WebAssembly in Node ${process.version}`)} ${fixed(best, 2, 9)} ms`);
   console.log(`${label('WebAssembly / native')} ${fixed(wasmRatio, 2, 9)} x   ${targetNote(wasmRatio <= WASM_TARGET, `<= ${WASM_TARGET} x`)}`);
