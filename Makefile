@@ -6,13 +6,14 @@ SHELL := /bin/bash
 
 APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
-  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libcpp-httplib-dev libbrotli-dev
+  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libcpp-httplib-dev libbrotli-dev \
+  libsimdjson-dev time
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: run test deps native wasm page fuzz-build fuzz bench clean
+.PHONY: run test deps native wasm page fuzz-build fuzz bench bench-deps clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -63,9 +64,15 @@ test: deps
 fuzz: fuzz-build
 	./tools/run_fuzzers.sh build/fuzz $${FUZZ_SECONDS:-300}
 
-bench: wasm native
+# The benchmarks' own dependencies (the database engine that the daily report
+# is compared with) live in bench/package.json, apart from the page's.
+bench-deps:
+	@if ! npm ls --prefix bench --silent >/dev/null 2>&1; then npm ci --prefix bench --no-audit --no-fund; fi
+
+bench: wasm native bench-deps
 	./build/native/bench/corvana_bench --out build/bench
 	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
+	node bench/daily_vs_duckdb.mjs --dir build/bench --native build/native --wasm build/wasm
 
 clean:
 	rm -rf build

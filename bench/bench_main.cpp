@@ -8,11 +8,15 @@
 //
 // Reports: see bench/reports_bench.cpp.
 //
+// --only daily-intake writes the six inputs of the daily report and measures
+// their decoding and parsing, for bench/daily_vs_duckdb.mjs (see
+// bench/reports_bench.h).
+//
 // Writes the generated files and the figures to the output folder
 // (build/bench by default), where bench/wasm_bench.mjs reads them to time the
 // WebAssembly build on the same bytes.
 //
-//   corvana_bench [--rows N] [--repeat N] [--out DIR] [--only intake|daily|weekly|reports]
+//   corvana_bench [--rows N] [--repeat N] [--out DIR] [--only intake|daily|weekly|reports|daily-intake]
 //                 [--cli PATH-OF-corvana-report | --no-cli]
 #include <algorithm>
 #include <chrono>
@@ -263,7 +267,8 @@ int main(int argc, char** argv) {
             outDir = argv[++i];
         } else if (arg == "--only" && i + 1 < argc &&
                    (std::string_view(argv[i + 1]) == "intake" || std::string_view(argv[i + 1]) == "daily" ||
-                    std::string_view(argv[i + 1]) == "weekly" || std::string_view(argv[i + 1]) == "reports")) {
+                    std::string_view(argv[i + 1]) == "weekly" || std::string_view(argv[i + 1]) == "reports" ||
+                    std::string_view(argv[i + 1]) == "daily-intake")) {
             only = argv[++i];
         } else if (arg == "--cli" && i + 1 < argc) {
             cli = argv[++i];
@@ -272,7 +277,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: corvana_bench [--rows N] [--repeat N] [--out DIR] "
-                         "[--only intake|daily|weekly|reports] [--cli PATH | --no-cli]\n");
+                         "[--only intake|daily|weekly|reports|daily-intake] [--cli PATH | --no-cli]\n");
             return 2;
         }
     }
@@ -290,6 +295,7 @@ int main(int argc, char** argv) {
     options.repeat = repeat;
     options.outDir = outDir;
     options.cli = cli;
+    if (only == "daily-intake") return corvana::bench::runDailyIntakeBench(options);
     options.daily = only != "weekly";
     options.weekly = only != "daily";
     return corvana::bench::runReportsBench(options);

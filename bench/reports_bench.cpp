@@ -36,6 +36,7 @@ extern char** environ;
 #include "intake/csv_table.h"
 #include "intake/dates.h"
 #include "intake/decode.h"
+#include "intake/utf8_check.h"
 #include "intake/recognition.h"
 #include "output/report_document.h"
 #include "output/drawing_json.h"
@@ -185,25 +186,52 @@ struct DailyResult {
     double cliStartSeconds = -1;
 };
 
+// Writes the six inputs of the daily report to outDir; their paths, roster
+// first, or none when a file could not be written.
+std::vector<fs::path> writeDailyFiles(const DailyFiles& files, const fs::path& outDir) {
+    std::vector<fs::path> paths = {outDir / DAILY_ROSTER_FILE};
+    if (!writeBytes(paths[0], files.roster)) return {};
+    for (std::size_t i = 0; i < files.lines.size(); ++i) {
+        paths.push_back(outDir / DAILY_LINE_FILES[i]);
+        if (!writeBytes(paths.back(), files.lines[i])) return {};
+    }
+    return paths;
+}
+
+// corvana-report daily on the six files, writing the document to `out`.
+std::vector<std::string> dailyCommand(const std::string& cli, const std::vector<fs::path>& paths, const fs::path& out) {
+    std::vector<std::string> daily = {cli, "daily", "--roster", paths[0].string()};
+    const std::array<const char*, 5> options = {"--delivery", "--after-sales", "--low-score", "--lfp",
+                                                "--fault-repair"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        daily.push_back(options[i]);
+        daily.push_back(paths[i + 1].string());
+    }
+    daily.insert(daily.end(), {"--date", std::string(DAILY_REPORT_DATE), "-o", out.string()});
+    return daily;
+}
+
+// Decode + parse of the six files from memory, one after the other on one thread.
+double dailyParseSeconds(int repeat, const DailyFiles& files) {
+    DailyTables tables;
+    return bestSeconds(repeat, [&] {
+        tables.roster = parseCsv(decodeCsvBytes(files.roster), "roster.csv");
+        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = parseCsv(decodeCsvBytes(files.lines[i]), "calls.csv");
+    });
+}
+
 bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
     const DailyFiles files = makeDailyFiles(o.rows, SEED);
-    std::vector<fs::path> paths = {o.outDir / DAILY_ROSTER_FILE};
-    if (!writeBytes(paths[0], files.roster)) return false;
+    const std::vector<fs::path> paths = writeDailyFiles(files, o.outDir);
+    if (paths.empty()) return false;
     r.bytes = files.roster.size();
-    for (std::size_t i = 0; i < files.lines.size(); ++i) {
-        paths.push_back(o.outDir / DAILY_LINE_FILES[i]);
-        if (!writeBytes(paths.back(), files.lines[i])) return false;
-        r.bytes += files.lines[i].size();
-    }
+    for (const std::string& line : files.lines) r.bytes += line.size();
     const std::string_view date = DAILY_REPORT_DATE;
     std::printf("daily report of %.*s: roster of %zu staff x 31 days, five call lists of %zu rows, %.1f MB in all\n",
                 static_cast<int>(date.size()), date.data(), DAILY_STAFF, o.rows, static_cast<double>(r.bytes) / 1e6);
 
+    r.parseSeconds = dailyParseSeconds(o.repeat, files);
     DailyTables tables;
-    r.parseSeconds = bestSeconds(o.repeat, [&] {
-        tables.roster = parseCsv(decodeCsvBytes(files.roster), "roster.csv");
-        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = parseCsv(decodeCsvBytes(files.lines[i]), "calls.csv");
-    });
     r.readParseSeconds = bestSeconds(o.repeat, [&] {
         tables.roster = readTable(paths[0]);
         for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = readTable(paths[i + 1]);
@@ -245,14 +273,7 @@ bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
     ratioAgainstTarget("whole run / read + parse", r.wholeSeconds / r.readParseSeconds, DAILY_WHOLE_TARGET_RATIO);
 
     if (!o.cli.empty()) {
-        std::vector<std::string> daily = {o.cli, "daily", "--roster", paths[0].string()};
-        const std::array<const char*, 5> options = {"--delivery", "--after-sales", "--low-score", "--lfp",
-                                                    "--fault-repair"};
-        for (std::size_t i = 0; i < 5; ++i) {
-            daily.push_back(options[i]);
-            daily.push_back(paths[i + 1].string());
-        }
-        daily.insert(daily.end(), {"--date", std::string(date), "-o", (o.outDir / "daily_cli.html").string()});
+        const std::vector<std::string> daily = dailyCommand(o.cli, paths, o.outDir / "daily_cli.html");
         r.cliDailySeconds = bestChildSeconds(o.repeat, daily);
         r.cliStartSeconds = bestChildSeconds(o.repeat, {o.cli, "--help"});
         r.cliTableSeconds = 0;
@@ -422,6 +443,39 @@ void writeJson(std::FILE* out, const ReportsBenchOptions& o, const DailyResult* 
 }
 
 }  // namespace
+
+int runDailyIntakeBench(const ReportsBenchOptions& o) {
+    std::error_code ec;
+    fs::create_directories(o.outDir, ec);
+    const DailyFiles files = makeDailyFiles(o.rows, SEED);
+    const std::vector<fs::path> paths = writeDailyFiles(files, o.outDir);
+    if (paths.empty()) return 1;
+    std::size_t bytes = files.roster.size();
+    for (const std::string& line : files.lines) bytes += line.size();
+    std::printf("daily report of %.*s: roster of %zu staff x 31 days, five call lists of %zu rows, %.1f MB in all,\n"
+                "written to %s\n",
+                static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), DAILY_STAFF, o.rows,
+                static_cast<double>(bytes) / 1e6, o.outDir.string().c_str());
+
+    const double parseSeconds = dailyParseSeconds(o.repeat, files);
+    std::printf("  UTF-8 check: %s\n", strictUtf8Implementation().c_str());
+    char note[64];
+    std::snprintf(note, sizeof note, "  (processor time, best of %d runs)", o.repeat);
+    figure("decode + parse of the six files, one thread", parseSeconds, note);
+
+    const fs::path jsonPath = o.outDir / "daily_intake_native.json";
+    std::FILE* json = std::fopen(jsonPath.string().c_str(), "w");
+    if (!json) {
+        std::fprintf(stderr, "cannot write %s\n", jsonPath.string().c_str());
+        return 1;
+    }
+    std::fprintf(json,
+                 "{\"date\": \"%.*s\", \"bytes\": %zu, \"utf8Check\": \"%s\", \"parseMs\": %.4f}\n",
+                 static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), bytes,
+                 strictUtf8Implementation().c_str(), parseSeconds * 1e3);
+    std::fclose(json);
+    return 0;
+}
 
 int runReportsBench(const ReportsBenchOptions& o) {
     std::error_code ec;

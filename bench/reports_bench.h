@@ -20,4 +20,11 @@ struct ReportsBenchOptions {
 // Returns the process exit code: 0, or 1 when something could not be done.
 int runReportsBench(const ReportsBenchOptions& options);
 
+// Writes the six inputs of the daily report to outDir (the files that the
+// daily benchmark reads) and measures what bench/daily_vs_duckdb.mjs compares
+// the WebAssembly build with: decode + parse of the six files natively, on one
+// thread. Prints the figure and writes it to outDir/daily_intake_native.json.
+// Returns the process exit code.
+int runDailyIntakeBench(const ReportsBenchOptions& options);
+
 }  // namespace corvana::bench

@@ -1,8 +1,9 @@
 // libFuzzer target: the two steps every file takes, decodeCsvBytes then
 // parseCsv, on arbitrary bytes. Besides crashes and sanitizer reports it stops
-// on broken promises: the decoded text is always valid UTF-8, valid UTF-8
-// input comes back unchanged (less one byte-order mark), the only refusal is
-// the empty-file error, and every header resolves to a column.
+// on broken promises: the vectorised and the portable UTF-8 check agree, the
+// decoded text is always valid UTF-8, valid UTF-8 input comes back unchanged
+// (less one byte-order mark), the only refusal is the empty-file error, and
+// every header resolves to a column.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string text = corvana::decodeCsvBytes(bytes);
     check(corvana::isStrictUtf8(text));
+    check(corvana::isStrictUtf8Portable(bytes) == corvana::isStrictUtf8(bytes));
     if (corvana::isStrictUtf8(bytes)) {
         std::string_view expected = bytes;
         if (expected.substr(0, 3) == "\xEF\xBB\xBF") expected.remove_prefix(3);

@@ -19,9 +19,6 @@ void addWeeklyCommand(CLI::App& app, Io& io);
 void addServeCommand(CLI::App& app, Io& io);
 void addSampleCommand(CLI::App& app, Io& io);
 
-// Reads a whole file into memory; throws UserError with a Chinese message
-// when it cannot be read.
-std::string readFileBytes(const std::string& path);
 // Writes a whole file; throws UserError with a Chinese message on failure.
 void writeFile(const std::string& path, const std::string& content);
 // The last path component, as a file chooser reports it.

@@ -9,15 +9,6 @@
 
 namespace corvana::cli {
 
-std::string readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UserError("无法读取文件：" + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw UserError("无法读取文件：" + path);
-    return std::move(ss).str();
-}
-
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));

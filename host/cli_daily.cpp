@@ -26,8 +26,9 @@ constexpr std::array<SourceKind, 5> LINE_SLOTS = {SourceKind::dailyDelivery, Sou
 
 void runDaily(Io& io, const DailyOptions& o) {
     CliWorkbench workbench;
-    workbench.loadFile(SourceKind::roster, o.roster);
-    for (std::size_t i = 0; i < LINE_SLOTS.size(); ++i) workbench.loadFile(LINE_SLOTS[i], o.lines[i]);
+    std::vector<std::pair<SourceKind, std::string>> files = {{SourceKind::roster, o.roster}};
+    for (std::size_t i = 0; i < LINE_SLOTS.size(); ++i) files.emplace_back(LINE_SLOTS[i], o.lines[i]);
+    workbench.loadFiles(files);
     const WorkbenchSnapshot snapshot = workbench.dispatch(SetReportDate{o.date});
 
     if (o.json) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <filesystem>
@@ -34,6 +35,13 @@ std::vector<std::string> dailyArgs(const std::string& date, std::vector<std::str
                                      "--fault-repair", fixture("fault_repair.csv"),
                                      "--date", date};
     args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// The arguments with another file in one slot.
+std::vector<std::string> withFile(std::vector<std::string> args, const std::string& slot, const std::string& file) {
+    const auto it = std::find(args.begin(), args.end(), slot);
+    if (it != args.end()) *(it + 1) = file;
     return args;
 }
 
@@ -197,7 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unreadableDate", dailyArgs("11/03/2025"), "请选择正确的日报日期"},
         RefusalCase{"emptyDate", dailyArgs(""), "请选择正确的日报日期"},
         RefusalCase{"missingFile", dailyArgs("2025-11-03", {}, fixture("no_such_roster.csv")),
-                    "无法读取文件：" + fixture("no_such_roster.csv")}),
+                    "无法读取文件：" + fixture("no_such_roster.csv")},
+        // The files are read at once; the refusal of the earliest slot is the one reported.
+        RefusalCase{"earliestSlotFirst",
+                    dailyArgs("2025-11-03", {}, fixture("no_such_roster.csv"), fixture("roster.csv")),
+                    "无法读取文件：" + fixture("no_such_roster.csv")},
+        RefusalCase{"checkBeforeLaterUnreadableFile",
+                    withFile(dailyArgs("2025-11-03", {}, fixture("roster.csv"), fixture("roster.csv")),
+                             "--fault-repair", fixture("no_such_list.csv")),
+                    "无法识别交付日报数据源，缺少：回访人、最终成功回访时间、1呼时间、1呼接通情况、2呼时间、"
+                    "2呼接通情况、3呼时间、3呼接通情况"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliDaily, DateMissingFromTheRosterRefusesTheDocument) {

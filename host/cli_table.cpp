@@ -2,8 +2,8 @@
 #include <ostream>
 
 #include "host/cli.h"
+#include "host/csv_file.h"
 #include "intake/csv_table.h"
-#include "intake/decode.h"
 #include "intake/user_error.h"
 
 namespace corvana::cli {
@@ -16,7 +16,7 @@ void addTableCommand(CLI::App& app, Io& io) {
     cmd->add_flag("--json", *json, "以JSON输出");
     cmd->callback([&io, file, json] {
         try {
-            const CsvTable table = parseCsv(decodeCsvBytes(readFileBytes(*file)), baseName(*file));
+            const CsvTable table = readCsvFile(*file);
             if (*json) {
                 nlohmann::json j;
                 j["fileName"] = table.fileName();

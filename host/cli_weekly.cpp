@@ -30,8 +30,7 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
     // Loading the second table proposes the week (and, for delivery, the model
     // RQ6); a date or model given on the command line replaces the proposal,
     // as typing into the field does.
-    workbench.loadFile(SourceKind::stats, o.stats);
-    workbench.loadFile(SourceKind::details, o.details);
+    workbench.loadFiles({{SourceKind::stats, o.stats}, {SourceKind::details, o.details}});
     if (o.start) workbench.dispatch(SetStartDate{*o.start});
     if (o.end) workbench.dispatch(SetEndDate{*o.end});
     if (o.model) workbench.dispatch(SetModelName{*o.model});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/cli.h"
+#include "host/parallel_read.h"
 #include "intake/user_error.h"
 #include "output/drawing_render.h"
 #include "reports/weekly/collator.h"
@@ -30,14 +31,21 @@ WorkbenchSnapshot CliWorkbench::dispatch(WorkbenchAction action, bool renderChar
     return std::move(result.snapshot);
 }
 
-void CliWorkbench::loadFile(SourceKind slot, const std::string& path) {
-    FinishSlotLoad load;
-    load.slot = slot;
-    load.startedIn = model_->mode();
-    load.fileName = baseName(path);
-    load.bytes = readFileBytes(path);
-    dispatch(StartSlotLoad{slot});
-    dispatch(std::move(load));
+void CliWorkbench::loadFiles(const std::vector<std::pair<SourceKind, std::string>>& slotPaths) {
+    std::vector<std::string> paths;
+    for (const auto& [slot, path] : slotPaths) paths.push_back(path);
+    std::vector<CsvFileRead> files = readCsvFiles(paths);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FinishSlotLoad load;
+        load.slot = slotPaths[i].first;
+        load.startedIn = model_->mode();
+        load.fileName = baseName(paths[i]);
+        load.preRead = files[i].refusal.empty()
+                           ? ReadTable{std::make_shared<const CsvTable>(std::move(files[i].table)), {}}
+                           : ReadTable{nullptr, std::move(files[i].refusal)};
+        dispatch(StartSlotLoad{load.slot});
+        dispatch(std::move(load));
+    }
 }
 
 }  // namespace corvana::cli

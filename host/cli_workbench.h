@@ -4,6 +4,8 @@
 // out of the same model.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "workbench/workbench_model.h"
 
@@ -21,9 +23,11 @@ public:
     // false, for figures only), nothing is scrolled, copied or saved. Throws
     // UserError with the alert's message when the action leaves one.
     WorkbenchSnapshot dispatch(WorkbenchAction action, bool renderCharts = true);
-    // Reads a file into a slot, as a pick in the slot's file chooser does, in
-    // the mode that is current. Throws UserError with the slot's message.
-    void loadFile(SourceKind slot, const std::string& path);
+    // Reads files into slots, as picks in the slots' file choosers do, in the
+    // mode that is current. The files are read and parsed at once, on threads
+    // of their own; the slots take them in the order given, and the first
+    // refusal is thrown as a UserError with its message.
+    void loadFiles(const std::vector<std::pair<SourceKind, std::string>>& slotPaths);
 
 private:
     std::unique_ptr<Collator> collator_;

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "intake/utf8_check.h"  // isStrictUtf8, the check that picks the path
+
 namespace corvana {
 
 // Strict UTF-8 (one leading byte-order mark dropped); when any sequence is
@@ -10,10 +12,14 @@ std::string decodeCsvBytes(std::string_view bytes);
 // The same, reusing the buffer of valid UTF-8 input instead of copying it.
 std::string decodeCsvBytes(std::string&& bytes);
 inline std::string decodeCsvBytes(const char* bytes) { return decodeCsvBytes(std::string_view(bytes)); }
+// The same for a file whose leading UTF-8 byte-order mark the reader has
+// already taken off: `afterMark` is the rest of the file. Valid UTF-8 comes
+// back as it is, neither copied nor moved; otherwise the whole file, mark
+// included, is decoded as gb18030.
+std::string decodeCsvBytesAfterUtf8Mark(std::string&& afterMark);
 
-// True when the bytes are strict UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no truncated or stray continuation bytes.
-bool isStrictUtf8(std::string_view bytes);
+// The byte-order mark that decodeCsvBytes drops.
+inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // The WHATWG gb18030 decoder: undecodable sequences become U+FFFD.
 std::string decodeGb18030(std::string_view bytes);

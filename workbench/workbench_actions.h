@@ -34,7 +34,7 @@ struct ReadTable {
 };
 // Decodes and parses a file's bytes as every upload does. Pure and safe to
 // call from any thread; never throws.
-ReadTable readCsvFile(std::string&& bytes, std::string_view fileName);
+ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName);
 
 struct SwitchMode {
     ReportMode mode = ReportMode::daily;

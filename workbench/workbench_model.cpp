@@ -51,7 +51,7 @@ std::string messageOr(const std::exception& e, std::string_view fallback) {
 
 }  // namespace
 
-ReadTable readCsvFile(std::string&& bytes, std::string_view fileName) {
+ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName) {
     try {
         return {std::make_shared<const CsvTable>(parseCsv(decodeCsvBytes(std::move(bytes)), fileName)), {}};
     } catch (const UserError& e) {
@@ -247,7 +247,7 @@ void finishSlotLoad(State& s, FinishSlotLoad& load) {
     if (weeklySlot && load.startedIn != s.mode) return;
     try {
         if (load.readFailed) throw UserError(std::string(LOAD_FAILED_MESSAGE));
-        ReadTable read = load.preRead ? std::move(*load.preRead) : readCsvFile(std::move(load.bytes), load.fileName);
+        ReadTable read = load.preRead ? std::move(*load.preRead) : parseFileBytes(std::move(load.bytes), load.fileName);
         if (!read.table) throw UserError(read.error.empty() ? std::string(LOAD_FAILED_MESSAGE) : read.error);
         checkSlot(*read.table, load.slot, load.startedIn);
         storeTable(s, load.slot, std::move(read.table));

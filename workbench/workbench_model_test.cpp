@@ -320,12 +320,12 @@ TEST(SlotLoad, ATableReadOutsideTheModelIsCheckedLikeBytes) {
     FinishSlotLoad load;
     load.slot = SourceKind::roster;
     load.fileName = "roster.csv";
-    load.preRead = readCsvFile(readFixture("daily/delivery.csv"), "roster.csv");
+    load.preRead = parseFileBytes(readFixture("daily/delivery.csv"), "roster.csv");
     wb.dispatch(std::move(load));
     EXPECT_EQ(wb.snap().alert, "这里需要上传包含姓名和日期列的班表CSV");
     FinishSlotLoad empty;
     empty.slot = SourceKind::roster;
-    empty.preRead = readCsvFile("", "empty.csv");
+    empty.preRead = parseFileBytes("", "empty.csv");
     wb.dispatch(std::move(empty));
     EXPECT_EQ(wb.snap().alert, "CSV文件为空");
 }
