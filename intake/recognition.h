@@ -2,8 +2,6 @@
 // Which source a table is: the recognition rules of the upload slots, and
 // the contact results of the call attempts. Rules look at headers only; the
 // headers themselves are named in source_headers.h.
-#include <array>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +10,10 @@
 
 namespace corvana {
 
-extern const std::array<std::string_view, 4> CONTACT_RESULTS;
-
-// A result cell counts as an outbound call when, with all white space
-// removed, it is one of CONTACT_RESULTS.
-bool isContactResult(std::string_view cell);
-// The index in CONTACT_RESULTS of the result that the cell names (white space
-// ignored), or -1 when it names none; index 0 is "接通并成功回访".
+// The contact result that a call attempt's result cell names, white space
+// ignored: 0 "接通并成功回访", 1 "接通但拒绝回访", 2 "未接通/通话中/拒接",
+// 3 "空号"; -1 for any other text. An attempt with a contact result counts as
+// an outbound call.
 int contactResultIndex(std::string_view cell);
 
 // The first alternative that is one of the table's headers; empty when none is.
@@ -27,10 +22,8 @@ std::string_view findHeader(const CsvTable& table, const std::vector<std::string
 bool isRosterTable(const CsvTable& table);
 
 enum class WeeklyTableKind { stats, details };
-const char* weeklyTableKindName(WeeklyTableKind kind);  // "stats" / "details"
 
 // Each returns normally (the table is `details`) or throws UserError.
-void checkDailyCallList(const CsvTable& table, const AttemptSet& attempts, std::string_view label);
 void checkDailyDelivery(const CsvTable& table);
 void checkDailyAfterSales(const CsvTable& table);
 void checkDailyLowScore(const CsvTable& table);

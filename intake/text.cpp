@@ -2,6 +2,9 @@
 
 namespace corvana {
 
+namespace {
+
+// The one white-space set, as text.h lists it.
 bool isWhiteSpace(char32_t c) {
     if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c < 0xA0) return false;
@@ -13,6 +16,8 @@ bool isWhiteSpace(char32_t c) {
             return c >= 0x2000 && c <= 0x200A;
     }
 }
+
+}  // namespace
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -40,24 +45,6 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return 0xFFFD;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
     if (i >= s.size()) return 0;
     const auto b = static_cast<unsigned char>(s[i]);
@@ -68,6 +55,9 @@ std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
     return isWhiteSpace(c) ? j - i : 0;
 }
 
+namespace {
+
+// Length in bytes of the white-space character that ends just before s[end], or 0.
 std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     if (end == 0) return 0;
     const auto last = static_cast<unsigned char>(s[end - 1]);
@@ -79,6 +69,8 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     }
     return 0;
 }
+
+}  // namespace
 
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
