@@ -9,9 +9,6 @@ namespace corvana {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> CONTACT_RESULTS{
-    "接通并成功回访", "接通但拒绝回访", "未接通/通话中/拒接", "空号"};
-
 // Whether `cell` with all white space removed is exactly `target` (which holds
 // none). Walks the cell the way removeWhiteSpace does, without building a copy.
 bool equalsWithoutWhiteSpace(std::string_view cell, std::string_view target) {

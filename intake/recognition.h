@@ -2,6 +2,7 @@
 // Which source a table is: the recognition rules of the upload slots, and
 // the contact results of the call attempts. Rules look at headers only; the
 // headers themselves are named in source_headers.h.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,13 @@
 
 namespace corvana {
 
-// The contact result that a call attempt's result cell names, white space
-// ignored: 0 "接通并成功回访", 1 "接通但拒绝回访", 2 "未接通/通话中/拒接",
-// 3 "空号"; -1 for any other text. An attempt with a contact result counts as
-// an outbound call.
+// The results of a call attempt that count it as an outbound call; the first
+// one is a successful follow-up.
+inline constexpr std::array<std::string_view, 4> CONTACT_RESULTS{
+    "接通并成功回访", "接通但拒绝回访", "未接通/通话中/拒接", "空号"};
+
+// The index in CONTACT_RESULTS of the result that a cell names (white space
+// ignored), or -1 when it names none.
 int contactResultIndex(std::string_view cell);
 
 // The first alternative that is one of the table's headers; empty when none is.

@@ -117,15 +117,13 @@ void countRow(const CsvTable& calls, std::size_t row, const LineColumns& cols, C
     }
 }
 
-// The month to date starts on the 8th: of the date's month from the 8th on,
-// else of the month before.
+}  // namespace
+
 Date mtdStartFor(Date date) {
     if (date.day() >= 8) return Date::fromCivil(date.year(), date.month(), 8);
     if (date.month() == 1) return Date::fromCivil(date.year() - 1, 12, 8);
     return Date::fromCivil(date.year(), date.month() - 1, 8);
 }
-
-}  // namespace
 
 // One pass over the call list gives the day, the month to date and every
 // person's day figures: each row's day contribution is counted once, added to

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "intake/csv_table.h"
+#include "intake/dates.h"
 #include "intake/recognition.h"
 
 namespace corvana {
@@ -47,8 +48,12 @@ struct DailyLine {
 // 交付, 售后, 随手评低分, LFP电池专项回收, 故障维修 — in this order.
 const std::array<DailyLine, 5>& DAILY_LINES();
 
+// The first day of the month to date that ends on `date`: the 8th of its
+// month, or of the month before when the date lies before the 8th.
+Date mtdStartFor(Date date);
+
 // One business line's figures for the date: the day, the month to date (from
-// the 8th, of the previous month before the 8th) and each person of `people`
+// mtdStartFor) and each person of `people`
 // on the day (empty names dropped, each name once). An attempt counts as an
 // outbound call when it is dated in the window and its result is a contact
 // result; a connected call is, under the general rule, a final success dated
