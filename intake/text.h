@@ -23,6 +23,8 @@ std::string collapseWhiteSpace(std::string_view s);
 
 // Decodes one code point at s[i]; advances i. Invalid bytes give U+FFFD and advance by one.
 char32_t nextCodePoint(std::string_view s, std::size_t& i);
+// Appends a code point in UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 
 bool startsWith(std::string_view s, std::string_view prefix);
 bool contains(std::string_view s, std::string_view needle);
