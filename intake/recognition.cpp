@@ -7,9 +7,6 @@
 
 namespace corvana {
 
-const std::array<std::string_view, 4> CONTACT_RESULTS{
-    "接通并成功回访", "接通但拒绝回访", "未接通/通话中/拒接", "空号"};
-
 namespace {
 
 // Whether `cell` with all white space removed is exactly `target` (which holds
@@ -96,8 +93,6 @@ int contactResultIndex(std::string_view cell) {
     return -1;
 }
 
-bool isContactResult(std::string_view cell) { return contactResultIndex(cell) >= 0; }
-
 std::string_view findHeader(const CsvTable& table, const std::vector<std::string_view>& alternatives) {
     for (const auto name : alternatives) {
         if (table.hasHeader(name)) return name;
@@ -114,16 +109,17 @@ bool isRosterTable(const CsvTable& table) {
     return hasName && hasDay;
 }
 
-const char* weeklyTableKindName(WeeklyTableKind kind) {
-    return kind == WeeklyTableKind::stats ? "stats" : "details";
-}
+namespace {
 
+// A daily call list of the given attempts, named by `label` in the message.
 void checkDailyCallList(const CsvTable& table, const AttemptSet& attempts, std::string_view label) {
     const auto missing = missingCallListColumns(table, attempts, true);
     if (!missing.empty()) {
         throw UserError(missingMessage("无法识别" + std::string(label) + "日报数据源，缺少：", missing));
     }
 }
+
+}  // namespace
 
 void checkDailyDelivery(const CsvTable& table) { checkDailyCallList(table, THREE_ATTEMPTS, "交付"); }
 void checkDailyAfterSales(const CsvTable& table) { checkDailyCallList(table, FOUR_ATTEMPTS, "售后"); }

@@ -3,7 +3,6 @@
 // the contact results of the call attempts. Rules look at headers only; the
 // headers themselves are named in source_headers.h.
 #include <array>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +11,13 @@
 
 namespace corvana {
 
-extern const std::array<std::string_view, 4> CONTACT_RESULTS;
+// The results of a call attempt that count it as an outbound call; the first
+// one is a successful follow-up.
+inline constexpr std::array<std::string_view, 4> CONTACT_RESULTS{
+    "接通并成功回访", "接通但拒绝回访", "未接通/通话中/拒接", "空号"};
 
-// A result cell counts as an outbound call when, with all white space
-// removed, it is one of CONTACT_RESULTS.
-bool isContactResult(std::string_view cell);
-// The index in CONTACT_RESULTS of the result that the cell names (white space
-// ignored), or -1 when it names none; index 0 is "接通并成功回访".
+// The index in CONTACT_RESULTS of the result that a cell names (white space
+// ignored), or -1 when it names none.
 int contactResultIndex(std::string_view cell);
 
 // The first alternative that is one of the table's headers; empty when none is.
@@ -27,10 +26,8 @@ std::string_view findHeader(const CsvTable& table, const std::vector<std::string
 bool isRosterTable(const CsvTable& table);
 
 enum class WeeklyTableKind { stats, details };
-const char* weeklyTableKindName(WeeklyTableKind kind);  // "stats" / "details"
 
 // Each returns normally (the table is `details`) or throws UserError.
-void checkDailyCallList(const CsvTable& table, const AttemptSet& attempts, std::string_view label);
 void checkDailyDelivery(const CsvTable& table);
 void checkDailyAfterSales(const CsvTable& table);
 void checkDailyLowScore(const CsvTable& table);

@@ -50,7 +50,7 @@ std::string outcome(Rule rule, const CsvTable& t) {
             case Rule::lowScore: checkDailyLowScore(t); break;
             case Rule::lfp: checkDailyLfp(t); break;
             case Rule::faultRepair: checkDailyFaultRepair(t); break;
-            case Rule::weekly: return weeklyTableKindName(recognizeWeeklyTable(t));
+            case Rule::weekly: return recognizeWeeklyTable(t) == WeeklyTableKind::stats ? "stats" : "details";
             case Rule::afterSalesList: checkAfterSalesCallList(t); break;
         }
         return "details";
@@ -169,7 +169,6 @@ TEST(ContactResults, MatchWithWhiteSpaceRemovedAndNothingElse) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(contactResultIndex(c.cell), c.index) << c.cell;
-        EXPECT_EQ(isContactResult(c.cell), c.index >= 0) << c.cell;
     }
 }
 

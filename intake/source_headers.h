@@ -16,20 +16,11 @@ inline constexpr std::string_view ROSTER_NAME_HEADER = "姓名";
 inline constexpr std::string_view AGENT_HEADER = "回访人";
 inline constexpr std::string_view FINAL_SUCCESS_TIME_HEADER = "最终成功回访时间";
 
-// Call attempts: a time column, under its long or its short name, and a result
-// column. Every parenthesis in them is full-width.
+// The first call attempt's time; the delivery list has it too.
 inline constexpr std::string_view FIRST_CALL_TIME_HEADER = "首呼时间";
-inline constexpr std::string_view FIRST_CALL_RESULT_HEADER = "首呼接通情况";
-inline constexpr std::string_view SECOND_CALL_TIME_HEADER = "二呼时间（首呼未完成回访）";
-inline constexpr std::string_view SECOND_CALL_TIME_SHORT_HEADER = "二呼时间";
-inline constexpr std::string_view SECOND_CALL_RESULT_HEADER = "二呼接通情况";
-inline constexpr std::string_view THIRD_CALL_TIME_HEADER = "三呼时间（二呼未完成回访）";
-inline constexpr std::string_view THIRD_CALL_TIME_SHORT_HEADER = "三呼时间";
-inline constexpr std::string_view THIRD_CALL_RESULT_HEADER = "三呼接通情况";
-inline constexpr std::string_view FOURTH_CALL_TIME_HEADER = "四呼时间（三呼未完成回访）";
-inline constexpr std::string_view FOURTH_CALL_TIME_SHORT_HEADER = "四呼时间";
-inline constexpr std::string_view FOURTH_CALL_RESULT_HEADER = "四呼接通情况";
 
+// A call attempt: its time column, under its long or its short name, and its
+// result column (source_headers.cpp names them all).
 struct CallAttemptColumns {
     std::vector<std::string_view> time;    // alternatives, in order
     std::vector<std::string_view> result;  // alternatives, in order

@@ -2,6 +2,9 @@
 
 namespace corvana {
 
+namespace {
+
+// The one white-space set, as text.h lists it.
 bool isWhiteSpace(char32_t c) {
     if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c < 0xA0) return false;
@@ -13,6 +16,8 @@ bool isWhiteSpace(char32_t c) {
             return c >= 0x2000 && c <= 0x200A;
     }
 }
+
+}  // namespace
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -68,6 +73,9 @@ std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
     return isWhiteSpace(c) ? j - i : 0;
 }
 
+namespace {
+
+// Length in bytes of the white-space character that ends just before s[end], or 0.
 std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     if (end == 0) return 0;
     const auto last = static_cast<unsigned char>(s[end - 1]);
@@ -79,6 +87,8 @@ std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
     }
     return 0;
 }
+
+}  // namespace
 
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();

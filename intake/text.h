@@ -9,14 +9,11 @@
 
 namespace corvana {
 
-// U+0009..U+000D, U+0020, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
-// U+202F, U+205F, U+3000, U+FEFF.
-bool isWhiteSpace(char32_t c);
+// White space: U+0009..U+000D, U+0020, U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF.
 
 // Length in bytes of the white-space character that starts at s[i], or 0.
 std::size_t whiteSpaceAt(std::string_view s, std::size_t i);
-// Length in bytes of the white-space character that ends just before s[end], or 0.
-std::size_t whiteSpaceBefore(std::string_view s, std::size_t end);
 
 std::string_view trim(std::string_view s);
 bool isBlank(std::string_view s);  // empty or white space only
@@ -26,6 +23,7 @@ std::string collapseWhiteSpace(std::string_view s);
 
 // Decodes one code point at s[i]; advances i. Invalid bytes give U+FFFD and advance by one.
 char32_t nextCodePoint(std::string_view s, std::size_t& i);
+// Appends a code point in UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
 bool startsWith(std::string_view s, std::string_view prefix);

@@ -1,17 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "intake/text.h"
 
 namespace corvana {
 namespace {
 
+// Each character in UTF-8, with its code point for the failure message.
+struct Character {
+    unsigned codePoint;
+    std::string utf8;
+};
+
 TEST(Text, WhiteSpaceSetIsExact) {
-    for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x2005, 0x200A, 0x2028,
-                       0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF}) {
-        EXPECT_TRUE(isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+    const Character whiteSpace[] = {
+        {0x09, "\x09"}, {0x0A, "\x0A"}, {0x0B, "\x0B"}, {0x0C, "\x0C"}, {0x0D, "\x0D"}, {0x20, " "},
+        {0xA0, "\xC2\xA0"}, {0x1680, "\xE1\x9A\x80"}, {0x2000, "\xE2\x80\x80"}, {0x2005, "\xE2\x80\x85"},
+        {0x200A, "\xE2\x80\x8A"}, {0x2028, "\xE2\x80\xA8"}, {0x2029, "\xE2\x80\xA9"},
+        {0x202F, "\xE2\x80\xAF"}, {0x205F, "\xE2\x81\x9F"}, {0x3000, "\xE3\x80\x80"},
+        {0xFEFF, "\xEF\xBB\xBF"},
+    };
+    for (const auto& c : whiteSpace) {
+        EXPECT_EQ(whiteSpaceAt("x" + c.utf8 + "x", 1), c.utf8.size()) << std::hex << c.codePoint;
+        EXPECT_TRUE(isBlank(c.utf8)) << std::hex << c.codePoint;
+        EXPECT_EQ(trim(c.utf8 + "x" + c.utf8), "x") << std::hex << c.codePoint;
     }
-    for (char32_t c : {0x08, 0x0E, 0x1F, 0x85, 0x200B, 0x180E, 0x3001, 0x41}) {
-        EXPECT_FALSE(isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+    const Character notWhiteSpace[] = {
+        {0x08, "\x08"}, {0x0E, "\x0E"}, {0x1F, "\x1F"}, {0x85, "\xC2\x85"}, {0x200B, "\xE2\x80\x8B"},
+        {0x180E, "\xE1\xA0\x8E"}, {0x3001, "\xE3\x80\x81"}, {0x41, "A"},
+    };
+    for (const auto& c : notWhiteSpace) {
+        EXPECT_EQ(whiteSpaceAt("x" + c.utf8 + "x", 1), 0u) << std::hex << c.codePoint;
+        EXPECT_FALSE(isBlank(c.utf8)) << std::hex << c.codePoint;
+        EXPECT_EQ(trim(c.utf8), c.utf8) << std::hex << c.codePoint;
     }
 }
 

@@ -7,12 +7,9 @@
 
 namespace corvana {
 
-// The PNG file bytes of the drawing; empty when no drawing surface can be had
-// (no size set, a size the surface cannot hold, or a failed encoding).
-std::string renderDrawingToPng(const Drawing& drawing);
-
-// "data:image/png;base64," followed by the PNG bytes in base64; empty text
-// when no surface can be had.
+// "data:image/png;base64," followed by the drawing as a PNG file in base64;
+// empty text when no drawing surface can be had (no size set, a size the
+// surface cannot hold, or a failed encoding).
 std::string renderDrawingDataUri(const Drawing& drawing);
 
 }  // namespace corvana

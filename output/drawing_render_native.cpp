@@ -290,8 +290,7 @@ cairo_status_t appendPngBytes(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-}  // namespace
-
+// The PNG file bytes of the drawing; empty when no surface can be had.
 std::string renderDrawingToPng(const Drawing& drawing) {
     Replayer replayer;
     if (!replayer.run(drawing)) return {};
@@ -302,6 +301,8 @@ std::string renderDrawingToPng(const Drawing& drawing) {
     }
     return png;
 }
+
+}  // namespace
 
 std::string renderDrawingDataUri(const Drawing& drawing) {
     std::string png = renderDrawingToPng(drawing);

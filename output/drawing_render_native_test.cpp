@@ -1,6 +1,5 @@
 #include "output/drawing_render.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,10 +11,11 @@ namespace corvana {
 namespace {
 
 using png_test::bigEndian32;
+using png_test::bytesOfDataUri;
+using png_test::DATA_URI_PREFIX;
 using png_test::hex;
 using png_test::Image;
-
-constexpr std::string_view DATA_URI_PREFIX = "data:image/png;base64,";
+using png_test::renderedPng;
 
 // A white surface of the given size in pixels, followed by the operations.
 Drawing onWhite(double width, double height, std::initializer_list<DrawOp> ops) {
@@ -28,20 +28,25 @@ Drawing onWhite(double width, double height, std::initializer_list<DrawOp> ops) 
     return d;
 }
 
-TEST(DrawingRender, DataUriCarriesThePngInBase64) {
+TEST(DrawingRender, DataUriCarriesAPngInBase64) {
     const Drawing drawing = onWhite(40, 20, {{DrawOpKind::fillStyle, "#4472c4", {}},
                                              {DrawOpKind::fillRect, "", {5, 5, 10, 10}},
                                              {DrawOpKind::fillText, "5分", {20, 15}}});
-    std::string uri = renderDrawingDataUri(drawing);
+    const std::string uri = renderDrawingDataUri(drawing);
     ASSERT_EQ(uri.rfind(DATA_URI_PREFIX, 0), 0u);
-    std::string encoded = uri.substr(DATA_URI_PREFIX.size());
+    const std::string encoded = uri.substr(DATA_URI_PREFIX.size());
     EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
-    gsize length = 0;
-    guchar* decoded = g_base64_decode(encoded.c_str(), &length);
-    std::string bytes(reinterpret_cast<const char*>(decoded), length);
-    g_free(decoded);
-    EXPECT_EQ(bytes, renderDrawingToPng(drawing));
+    EXPECT_EQ(encoded.size() % 4, 0u);
+    const std::string png = bytesOfDataUri(uri);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    Image image(png);
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.width(), 40);
+    EXPECT_EQ(image.height(), 20);
+    EXPECT_EQ(image.pixel(10, 10), hex("#4472c4"));
 }
 
 TEST(DrawingRender, NoSurfaceGivesEmptyText) {
@@ -51,10 +56,7 @@ TEST(DrawingRender, NoSurfaceGivesEmptyText) {
         {{DrawOpKind::setSize, "", {0, 0}}},
         {{DrawOpKind::setSize, "", {1e9, 10}}},
     };
-    for (const Drawing& drawing : cases) {
-        EXPECT_EQ(renderDrawingToPng(drawing), "");
-        EXPECT_EQ(renderDrawingDataUri(drawing), "");
-    }
+    for (const Drawing& drawing : cases) EXPECT_EQ(renderDrawingDataUri(drawing), "");
 }
 
 // A second setSize starts afresh: the PNG has its size, and the earlier
@@ -67,7 +69,7 @@ TEST(DrawingRender, SetSizeStartsAFreshSurface) {
         {DrawOpKind::fillStyle, "#ff0000", {}},
         {DrawOpKind::fillRect, "", {0, 0, 5, 5}},
     };
-    const std::string png = renderDrawingToPng(drawing);
+    const std::string png = renderedPng(drawing);
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(bigEndian32(png, 16), 30u);
     EXPECT_EQ(bigEndian32(png, 20), 20u);
@@ -80,7 +82,7 @@ TEST(DrawingRender, SetSizeStartsAFreshSurface) {
 // Colours stay in force until changed; one that a canvas cannot read leaves
 // the colour as it was; "#rgb" reads as "#rrggbb".
 TEST(DrawingRender, FillColoursAsACanvasReadsThem) {
-    Image image(renderDrawingToPng(onWhite(40, 10, {
+    Image image(renderedPng(onWhite(40, 10, {
                                                        {DrawOpKind::fillStyle, "#f00", {}},
                                                        {DrawOpKind::fillRect, "", {0, 0, 10, 10}},
                                                        {DrawOpKind::fillStyle, "blue", {}},
@@ -98,7 +100,7 @@ TEST(DrawingRender, FillColoursAsACanvasReadsThem) {
 // A rectangle drawn between building a path and filling it leaves the path
 // alone; scale applies to everything after it.
 TEST(DrawingRender, RectanglesLeaveThePathAloneAndScaleApplies) {
-    Image image(renderDrawingToPng(onWhite(40, 40, {
+    Image image(renderedPng(onWhite(40, 40, {
                                                        {DrawOpKind::scale, "", {2, 2}},
                                                        {DrawOpKind::beginPath, "", {}},
                                                        {DrawOpKind::moveTo, "", {0, 0}},

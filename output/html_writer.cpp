@@ -52,10 +52,6 @@ std::string escape(std::string_view s) {
 
 }  // namespace
 
-std::string escapeHtmlText(std::string_view text) { return escape<false>(text); }
-
-std::string escapeHtmlAttribute(std::string_view value) { return escape<true>(value); }
-
 HtmlWriter& HtmlWriter::open(std::string_view tag, const Attributes& attributes) {
     // The content of a void element is never serialised, so nothing opened
     // inside one is written either; the stack still records it so that the
@@ -68,7 +64,7 @@ HtmlWriter& HtmlWriter::open(std::string_view tag, const Attributes& attributes)
             out_ += ' ';
             out_ += name;
             out_ += "=\"";
-            out_ += escapeHtmlAttribute(value);
+            out_ += escape<true>(value);
             out_ += '"';
         }
         out_ += '>';
@@ -91,7 +87,7 @@ HtmlWriter& HtmlWriter::close() {
 }
 
 HtmlWriter& HtmlWriter::text(std::string_view text) {
-    if (stack_.empty() || !stack_.back().empty()) out_ += escapeHtmlText(text);
+    if (stack_.empty() || !stack_.back().empty()) out_ += escape<false>(text);
     return *this;
 }
 

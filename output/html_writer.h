@@ -9,9 +9,6 @@
 
 namespace corvana {
 
-std::string escapeHtmlText(std::string_view text);
-std::string escapeHtmlAttribute(std::string_view value);
-
 class HtmlWriter {
 public:
     using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;

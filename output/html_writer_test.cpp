@@ -23,8 +23,12 @@ class EscapeCases : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeCases, MatchesBrowserSerialisation) {
     const auto& c = GetParam();
-    EXPECT_EQ(escapeHtmlText(c.input), c.text);
-    EXPECT_EQ(escapeHtmlAttribute(c.input), c.attribute);
+    HtmlWriter text;
+    text.text(c.input);
+    EXPECT_EQ(text.html(), c.text);
+    HtmlWriter attribute;
+    attribute.voidElement("img", {{"alt", c.input}});
+    EXPECT_EQ(attribute.html(), "<img alt=\"" + c.attribute + "\">");
 }
 
 INSTANTIATE_TEST_SUITE_P(

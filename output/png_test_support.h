@@ -2,6 +2,7 @@
 // Reads back the PNG files of rendered drawings in tests: their size from the
 // header, and their pixels at logical coordinates of a drawing at scale 2.
 #include <cairo.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,27 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+
+#include "output/drawing_render.h"
 
 namespace corvana::png_test {
+
+inline constexpr std::string_view DATA_URI_PREFIX = "data:image/png;base64,";
+
+// The bytes of a data URI's base64 text; empty when the text is not a PNG
+// data URI.
+inline std::string bytesOfDataUri(const std::string& uri) {
+    if (uri.rfind(DATA_URI_PREFIX, 0) != 0) return {};
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(uri.c_str() + DATA_URI_PREFIX.size(), &length);
+    std::string bytes(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    return bytes;
+}
+
+// The PNG file of a rendered drawing.
+inline std::string renderedPng(const Drawing& drawing) { return bytesOfDataUri(renderDrawingDataUri(drawing)); }
 
 // The width (at 16) or height (at 20) of a PNG file from its header.
 inline std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {

@@ -4,11 +4,13 @@
 
 namespace corvana {
 
+namespace {
+
 // The exported document carries this stylesheet instead of the screen's: the
 // report keeps its look wherever the file is opened or the clipboard pasted.
 // One line break, then one rule line after another, each indented by two
 // spaces and ended by a line break.
-const std::string_view REPORT_STYLESHEET =
+constexpr std::string_view REPORT_STYLESHEET =
     "\n"
     "  .feishu-report{font-family:Arial,\"Microsoft YaHei\",sans-serif;color:#111827;line-height:1.55;max-width:1180px;background:#fff}\n"
     "  .report-title{font-size:22px;margin:0 0 20px;font-weight:700}\n"
@@ -31,6 +33,8 @@ const std::string_view REPORT_STYLESHEET =
     "  .daily-report td{padding:8px 5px;border-color:#d9dee7}.daily-report .daily-highlight td{background:#fffec9}.daily-report .daily-soft td{background:#fbfdf1}\n"
     "  .daily-report .daily-summary td:nth-child(1),.daily-report .daily-summary td:nth-child(3){background:#edf1fb;font-weight:700}.daily-report .daily-summary td:nth-child(4){text-align:left;padding-left:18px}\n"
     "  .daily-report .blank-row td{height:38px}.daily-report .person-table{font-size:10px}.daily-report .daily-recording-table td{height:36px}\n";
+
+}  // namespace
 
 std::string buildReportDocument(std::string_view title, std::string_view elementHtml) {
     if (elementHtml.empty()) return {};

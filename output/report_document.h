@@ -4,11 +4,9 @@
 
 namespace corvana {
 
-// The exported report's fixed stylesheet (2,383 characters).
-extern const std::string_view REPORT_STYLESHEET;
-
-// The stand-alone HTML document around a report element's markup; empty when
-// there is no element.
+// The stand-alone HTML document around a report element's markup, with the
+// exported report's fixed stylesheet (2,383 characters) in its head; empty
+// when there is no element.
 std::string buildReportDocument(std::string_view title, std::string_view elementHtml);
 
 // A report title as a file name: "/" becomes "-", other characters a file

@@ -9,6 +9,16 @@
 namespace corvana {
 namespace {
 
+// The stylesheet that a document carries in its head.
+std::string stylesheetOf(const std::string& doc) {
+    const auto start = doc.find("<style>");
+    const auto end = doc.find("</style>");
+    if (start == std::string::npos || end == std::string::npos) return {};
+    return doc.substr(start + 7, end - start - 7);
+}
+
+const std::string REPORT_STYLESHEET = stylesheetOf(buildReportDocument("t", "<article></article>"));
+
 TEST(ReportStylesheet, HasItsFixedLengthAndShape) {
     const std::string_view css = REPORT_STYLESHEET;
     EXPECT_EQ(css.size(), 2383u);

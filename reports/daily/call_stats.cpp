@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "intake/dates.h"
 #include "intake/numbers.h"
 #include "intake/source_headers.h"
 #include "intake/user_error.h"
@@ -116,29 +117,7 @@ void countRow(const CsvTable& calls, std::size_t row, const LineColumns& cols, C
     }
 }
 
-CallStats countCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
-                     std::string_view agent, CountingRule rule) {
-    const LineColumns cols = resolveColumns(calls, attempts, rule);
-    const std::array<Window, 1> windows{{{start, end}}};
-    std::array<Counts, 1> total{};
-    for (std::size_t row = 0; row < calls.rowCount(); ++row) {
-        if (!agent.empty() && calls.cell(row, cols.agent) != agent) continue;
-        countRow(calls, row, cols, rule, windows, total);
-    }
-    return total[0].stats();
-}
-
 }  // namespace
-
-CallStats countLineCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
-                         std::string_view agent) {
-    return countCalls(calls, start, end, attempts, agent, CountingRule::general);
-}
-
-CallStats countLowScoreCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
-                             std::string_view agent) {
-    return countCalls(calls, start, end, attempts, agent, CountingRule::lowScore);
-}
 
 Date mtdStartFor(Date date) {
     if (date.day() >= 8) return Date::fromCivil(date.year(), date.month(), 8);

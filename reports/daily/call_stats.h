@@ -48,15 +48,22 @@ struct DailyLine {
 // 交付, 售后, 随手评低分, LFP电池专项回收, 故障维修 — in this order.
 const std::array<DailyLine, 5>& DAILY_LINES();
 
-CallStats countLineCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
-                         std::string_view agent = {});
-CallStats countLowScoreCalls(const CsvTable& calls, Date start, Date end, const AttemptSet& attempts,
-                             std::string_view agent = {});
+// The first day of the month to date that ends on `date`: the 8th of its
+// month, or of the month before when the date lies before the 8th.
 Date mtdStartFor(Date date);
-// Throws the line check's UserError, or "请选择正确的日报日期".
+
+// One business line's figures for the date: the day, the month to date (from
+// mtdStartFor) and each person of `people`
+// on the day (empty names dropped, each name once). An attempt counts as an
+// outbound call when it is dated in the window and its result is a contact
+// result; a connected call is, under the general rule, a final success dated
+// in the window, under the low-score rule an attempt whose result is
+// "接通并成功回访". Throws the line check's UserError, or "请选择正确的日报日期".
 DailyLineReport buildDailyLineReport(const DailyLine& line, const CsvTable& calls, std::string_view dateText,
                                      const std::vector<std::string>& people);
+// The counts summed; the rate formed again from the sums.
 CallStats sumCallStats(const std::vector<CallStats>& stats);
+// The counts per head, halves rounded up (0 with no heads); the rate is the total's.
 CallStats perCapitaStats(const CallStats& total, long long heads);
 
 }  // namespace corvana

@@ -15,98 +15,109 @@
 namespace corvana {
 namespace {
 
-Date ymd(int y, int m, int d) { return Date::fromCivil(y, m, d); }
-
-const Date NOV3 = ymd(2025, 11, 3);
-const Date NOV4 = ymd(2025, 11, 4);
-const Date OCT8 = ymd(2025, 10, 8);
-
 // A general call list with three attempts; rows follow this header.
 const std::string GENERAL_HEADER =
     "回访人,首呼时间,首呼接通情况,二呼时间,二呼接通情况,三呼时间（二呼未完成回访）,三呼接通情况,最终成功回访时间\n";
 // A low-score list; its final-success column must be ignored.
 const std::string LOW_SCORE_HEADER = "回访人,首呼时间,首呼接通情况,二呼时间,二呼接通情况,最终成功回访时间\n";
 
+// The lines that read these headers: 交付 counts three attempts under the
+// general rule, 随手评低分 two under its own rule.
+const DailyLine& GENERAL_LINE = DAILY_LINES()[0];
+const DailyLine& LOW_SCORE_LINE = DAILY_LINES()[2];
+
+enum class Window { day, monthToDate };
+
 struct CountCase {
     const char* name;
     CountingRule rule;
     std::string rows;  // CSV lines after the header
-    Date start, end;
-    const char* agent;
+    Window window;     // of 3 November 2025: the day, or the month to date from 8 October
+    const char* agent;  // counts only this person's calls of the day when not empty
     CallStats expected;
 };
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
+CallStats statsOf(const PersonCallStats& p) { return {p.outbound, p.connected, p.connectionRate}; }
+
 class CountCases : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountCases, CountsAttemptsAndSuccesses) {
     const auto& c = GetParam();
-    if (c.rule == CountingRule::general) {
-        const CsvTable t = parseCsv(GENERAL_HEADER + c.rows, "calls.csv");
-        EXPECT_EQ(countLineCalls(t, c.start, c.end, THREE_ATTEMPTS, c.agent), c.expected);
+    const bool general = c.rule == CountingRule::general;
+    const CsvTable t = parseCsv((general ? GENERAL_HEADER : LOW_SCORE_HEADER) + c.rows, "calls.csv");
+    const std::string agent = c.agent;
+    const DailyLineReport r = buildDailyLineReport(general ? GENERAL_LINE : LOW_SCORE_LINE, t, "2025-11-03",
+                                                   agent.empty() ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{agent});
+    if (!agent.empty()) {
+        ASSERT_EQ(r.people.size(), 1u);
+        EXPECT_EQ(statsOf(r.people[0]), c.expected);
     } else {
-        const CsvTable t = parseCsv(LOW_SCORE_HEADER + c.rows, "calls.csv");
-        EXPECT_EQ(countLowScoreCalls(t, c.start, c.end, TWO_ATTEMPTS, c.agent), c.expected);
+        EXPECT_EQ(c.window == Window::day ? r.daily : r.mtd, c.expected);
     }
 }
 
 constexpr auto G = CountingRule::general;
 constexpr auto L = CountingRule::lowScore;
+constexpr auto DAY = Window::day;
+constexpr auto MTD = Window::monthToDate;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CountCases,
     ::testing::Values(
-        CountCase{"otherResultIsNoCall", G, "甲,2025-11-03 10:00,预约回访,,,,,\n", NOV3, NOV4, "", {0, 0, 0}},
-        CountCase{"emptyResultIsNoCall", G, "甲,2025-11-03 10:00,,,,,,\n", NOV3, NOV4, "", {0, 0, 0}},
-        CountCase{"resultWithBlanksCounts", G, "甲,2025-11-03,接通 并成功回访 ,,,,,2025-11-03\n", NOV3, NOV4, "",
+        CountCase{"otherResultIsNoCall", G, "甲,2025-11-03 10:00,预约回访,,,,,\n", DAY, "", {0, 0, 0}},
+        CountCase{"emptyResultIsNoCall", G, "甲,2025-11-03 10:00,,,,,,\n", DAY, "", {0, 0, 0}},
+        CountCase{"resultWithBlanksCounts", G, "甲,2025-11-03,接通 并成功回访 ,,,,,2025-11-03\n", DAY, "",
                   {1, 1, 100}},
         CountCase{"timeOfDayIgnoredAndEndOutside", G,
-                  "甲,2025-11-03 18:30:00,空号,2025-11-04 00:00:00,空号,2025-11-02 23:59:59,空号,\n", NOV3, NOV4, "",
+                  "甲,2025-11-03 18:30:00,空号,2025-11-04 00:00:00,空号,2025-11-02 23:59:59,空号,\n", DAY, "",
                   {1, 0, 0}},
-        CountCase{"successWithoutAttemptInWindow", G, "甲,2025-11-02,接通并成功回访,,,,,2025-11-03 09:00\n", NOV3,
-                  NOV4, "", {0, 1, 0}},
+        CountCase{"successWithoutAttemptInWindow", G, "甲,2025-11-02,接通并成功回访,,,,,2025-11-03 09:00\n", DAY,
+                  "", {0, 1, 0}},
         CountCase{"everyAttemptOfARowCounts", G,
                   "甲,2025/11/3,未接通/通话中/拒接,2025年11月3日,接通但拒绝回访,2025-11-3,接通并成功回访,"
                   "2025-11-03\n",
-                  NOV3, NOV4, "", {3, 1, 33}},
+                  DAY, "", {3, 1, 33}},
         CountCase{"connectedMayExceedOutbound", G,
-                  "甲,2025-11-03,空号,,,,,2025-11-03\n乙,,,,,,,2025-11-03\n", NOV3, NOV4, "", {1, 2, 200}},
+                  "甲,2025-11-03,空号,,,,,2025-11-03\n乙,,,,,,,2025-11-03\n", DAY, "", {1, 2, 200}},
         CountCase{"rowsAreNeverMerged", G,
-                  "甲,2025-11-03,空号,,,,,2025-11-03\n甲,2025-11-03,空号,,,,,2025-11-03\n", NOV3, NOV4, "",
-                  {2, 2, 100}},
-        CountCase{"unreadableDatesDoNotCount", G, "甲,昨天,空号,11-03,空号,,,2025.11.03\n", NOV3, NOV4, "",
-                  {0, 0, 0}},
+                  "甲,2025-11-03,空号,,,,,2025-11-03\n甲,2025-11-03,空号,,,,,2025-11-03\n", DAY, "", {2, 2, 100}},
+        CountCase{"unreadableDatesDoNotCount", G, "甲,昨天,空号,11-03,空号,,,2025.11.03\n", DAY, "", {0, 0, 0}},
         CountCase{"monthToDateWindow", G,
                   "甲,2025-10-07,空号,2025-10-08,空号,2025-11-03,空号,2025-10-08\n"
                   "乙,2025-11-04,空号,,,,,2025-10-07\n",
-                  OCT8, NOV4, "", {2, 1, 50}},
+                  MTD, "", {2, 1, 50}},
         CountCase{"agentFilterTakesTrimmedCell", G,
-                  "\" 甲 \",2025-11-03,空号,,,,,2025-11-03\n乙,2025-11-03,空号,2025-11-03,空号,,,\n", NOV3, NOV4,
-                  "甲", {1, 1, 100}},
-        CountCase{"agentWithoutRows", G, "甲,2025-11-03,空号,,,,,2025-11-03\n", NOV3, NOV4, "丙", {0, 0, 0}},
+                  "\" 甲 \",2025-11-03,空号,,,,,2025-11-03\n乙,2025-11-03,空号,2025-11-03,空号,,,\n", DAY, "甲",
+                  {1, 1, 100}},
+        CountCase{"agentWithoutRows", G, "甲,2025-11-03,空号,,,,,2025-11-03\n", DAY, "丙", {0, 0, 0}},
         CountCase{"lowScoreThreeAttemptsTwoRows", L,
                   "甲,2025-11-03 09:00,接通并成功回访,2025-11-03 10:00,空号,\n"
                   "乙,2025-11-03 11:00,接通但拒绝回访,,,\n",
-                  NOV3, NOV4, "", {3, 1, 33}},
-        CountCase{"lowScoreIgnoresFinalSuccess", L, "甲,2025-11-02,接通并成功回访,,,2025-11-03\n", NOV3, NOV4, "",
+                  DAY, "", {3, 1, 33}},
+        CountCase{"lowScoreIgnoresFinalSuccess", L, "甲,2025-11-02,接通并成功回访,,,2025-11-03\n", DAY, "",
                   {0, 0, 0}},
-        CountCase{"lowScoreSuccessWithBlanks", L, "甲,2025-11-03,接通 并成功\xE3\x80\x80回访,,,\n", NOV3, NOV4, "",
+        CountCase{"lowScoreSuccessWithBlanks", L, "甲,2025-11-03,接通 并成功\xE3\x80\x80回访,,,\n", DAY, "",
                   {1, 1, 100}},
-        CountCase{"lowScoreOtherResult", L, "甲,2025-11-03,预约回访,2025-11-03,,\n", NOV3, NOV4, "", {0, 0, 0}},
+        CountCase{"lowScoreOtherResult", L, "甲,2025-11-03,预约回访,2025-11-03,,\n", DAY, "", {0, 0, 0}},
         CountCase{"lowScoreAgentFilter", L,
-                  "甲,2025-11-03,接通并成功回访,2025-11-03,接通并成功回访,\n乙,2025-11-03,空号,,,\n", NOV3, NOV4,
-                  "乙", {1, 0, 0}}),
+                  "甲,2025-11-03,接通并成功回访,2025-11-03,接通并成功回访,\n乙,2025-11-03,空号,,,\n", DAY, "乙",
+                  {1, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Both rules written out plainly, cell by cell, with inRange and isContactResult.
-CallStats countPlainly(const CsvTable& t, Date start, Date end, const AttemptSet& attempts, CountingRule rule) {
+// Both rules written out plainly, cell by cell, with inRange and
+// contactResultIndex, over one window; only the rows of `agent` when given.
+CallStats countPlainly(const CsvTable& t, Date start, Date end, const AttemptSet& attempts, CountingRule rule,
+                       std::string_view agent = {}) {
     long long outbound = 0, connected = 0;
     for (std::size_t row = 0; row < t.rowCount(); ++row) {
+        if (!agent.empty() && t.cell(row, "回访人") != agent) continue;
         for (const auto& a : attempts) {
             if (!inRange(t.cell(row, findHeader(t, a.time)), start, end)) continue;
             const std::string_view result = t.cell(row, findHeader(t, a.result));
-            if (!isContactResult(result)) continue;
+            if (contactResultIndex(result) < 0) continue;
             ++outbound;
             if (rule == CountingRule::lowScore && contactResultIndex(result) == 0) ++connected;
         }
@@ -116,9 +127,13 @@ CallStats countPlainly(const CsvTable& t, Date start, Date end, const AttemptSet
             static_cast<long long>(percentOf(static_cast<double>(connected), static_cast<double>(outbound)))};
 }
 
+// The month to date starts on the 8th: of the date's month from the 8th on,
+// else of the month before.
+Date monthToDateStart(Date d) { return Date::fromCivil(d.year(), d.day() >= 8 ? d.month() : d.month() - 1, 8); }
+
 // Date cells of every shape, including days that do not exist and texts that
 // only begin like a date; the counts must read each one as parseCellDate does.
-TEST(CountLineCalls, ReadsEveryDateCellAsTheCellReaderDoes) {
+TEST(DailyLineReport, ReadsEveryDateCellAsTheCellReaderDoes) {
     const std::vector<std::string> cells = {
         "2025-11-30", "2025-11-31", "2025-12-01 00:00:00", "2025-12-1", "2025/12/01", "2025-11-30x",
         "2025-02-28", "2025-02-29", "2025-03-01", "2024-02-29 23:59", "2024-03-01", "2000-02-29", "1900-02-29",
@@ -135,45 +150,50 @@ TEST(CountLineCalls, ReadsEveryDateCellAsTheCellReaderDoes) {
         }
     }
     const CsvTable t = parseCsv(text, "calls.csv");
-    const std::vector<std::pair<Date, Date>> windows = {
-        {ymd(2025, 11, 30), ymd(2025, 12, 1)}, {ymd(2025, 12, 1), ymd(2025, 12, 2)},
-        {ymd(2025, 11, 8), ymd(2025, 12, 2)},  {ymd(2025, 2, 28), ymd(2025, 3, 1)},
-        {ymd(2025, 3, 1), ymd(2025, 3, 2)},    {ymd(2024, 2, 29), ymd(2024, 3, 1)},
-        {ymd(2000, 2, 29), ymd(2000, 3, 1)},   {ymd(1900, 3, 1), ymd(1900, 3, 2)},
-        {ymd(2025, 10, 31), ymd(2025, 11, 1)}, {ymd(2025, 1, 1), ymd(2026, 1, 1)},
-        {ymd(-1, 11, 30), ymd(0, 1, 1)}};
-    for (const auto& [start, end] : windows) {
-        SCOPED_TRACE(formatIsoDate(start) + " to " + formatIsoDate(end));
-        EXPECT_EQ(countLineCalls(t, start, end, FOUR_ATTEMPTS),
-                  countPlainly(t, start, end, FOUR_ATTEMPTS, CountingRule::general));
-        EXPECT_EQ(countLowScoreCalls(t, start, end, FOUR_ATTEMPTS),
-                  countPlainly(t, start, end, FOUR_ATTEMPTS, CountingRule::lowScore));
+    // 售后 reads all four attempts under the general rule, 随手评低分 the first two under its own.
+    const DailyLine& fourAttempts = DAILY_LINES()[1];
+    // Report dates whose day and month to date catch the cells above; "0000-00-00"
+    // is 30 November of the year before year 0.
+    for (const char* dateText : {"2025-11-30", "2025-12-01", "2025-12-31", "2025-02-28", "2025-03-01",
+                                 "2024-02-29", "2000-02-29", "1900-03-01", "2025-10-31", "0000-00-00"}) {
+        SCOPED_TRACE(dateText);
+        const Date date = *parseCellDate(dateText);
+        const Date dayEnd = addDays(date, 1);
+        const Date mtdStart = monthToDateStart(date);
+        for (const DailyLine* line : {&fourAttempts, &LOW_SCORE_LINE}) {
+            const DailyLineReport r = buildDailyLineReport(*line, t, dateText, {});
+            EXPECT_EQ(r.daily, countPlainly(t, date, dayEnd, *line->attempts, line->rule));
+            EXPECT_EQ(r.mtd, countPlainly(t, mtdStart, dayEnd, *line->attempts, line->rule));
+        }
     }
-    // The windows above do catch cells: the comparison is not between zeros.
-    EXPECT_GT(countLineCalls(t, ymd(2025, 12, 1), ymd(2025, 12, 2), FOUR_ATTEMPTS).outbound, 0);
-    EXPECT_GT(countLineCalls(t, ymd(2025, 3, 1), ymd(2025, 3, 2), FOUR_ATTEMPTS).connected, 0);
+    // The dates above do catch cells: the comparison is not between zeros.
+    EXPECT_GT(buildDailyLineReport(fourAttempts, t, "2025-12-01", {}).daily.outbound, 0);
+    EXPECT_GT(buildDailyLineReport(fourAttempts, t, "2025-03-01", {}).daily.connected, 0);
 }
 
-TEST(CountLineCalls, TakesTheFirstAlternativeHeaderWhenBothArePresent) {
+TEST(DailyLineReport, TakesTheFirstAlternativeHeaderWhenBothArePresent) {
     const CsvTable t = parseCsv(
         "回访人,首呼时间,首呼接通情况,二呼时间,二呼时间（首呼未完成回访）,二呼接通情况,三呼时间,三呼接通情况,"
         "最终成功回访时间\n"
         "甲,,,2025-11-03,2025-11-02,空号,,,\n"
         "乙,,,2025-11-02,2025-11-03,空号,,,\n",
         "calls.csv");
-    EXPECT_EQ(countLineCalls(t, NOV3, NOV4, THREE_ATTEMPTS), (CallStats{1, 0, 0}));
-    EXPECT_EQ(countLineCalls(t, NOV3, NOV4, THREE_ATTEMPTS, "乙"), (CallStats{1, 0, 0}));
+    const DailyLineReport r = buildDailyLineReport(GENERAL_LINE, t, "2025-11-03", {"乙"});
+    EXPECT_EQ(r.daily, (CallStats{1, 0, 0}));
+    EXPECT_EQ(r.people, (std::vector<PersonCallStats>{{"乙", 1, 0, 0}}));
 }
 
-TEST(MtdStart, StartsOnTheEighth) {
-    const std::vector<std::pair<Date, Date>> cases = {
-        {ymd(2025, 1, 5), ymd(2024, 12, 8)},  {ymd(2025, 1, 7), ymd(2024, 12, 8)},
-        {ymd(2025, 1, 8), ymd(2025, 1, 8)},   {ymd(2025, 3, 8), ymd(2025, 3, 8)},
-        {ymd(2025, 11, 7), ymd(2025, 10, 8)}, {ymd(2025, 11, 8), ymd(2025, 11, 8)},
-        {ymd(2025, 3, 1), ymd(2025, 2, 8)},   {ymd(2024, 12, 31), ymd(2024, 12, 8)},
+TEST(DailyLineReport, MonthToDateStartsOnTheEighth) {
+    const CsvTable noCalls = parseCsv(GENERAL_HEADER, "calls.csv");
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"2025-01-05", "2024-12-08"}, {"2025-01-07", "2024-12-08"}, {"2025-01-08", "2025-01-08"},
+        {"2025-03-08", "2025-03-08"}, {"2025-11-07", "2025-10-08"}, {"2025-11-08", "2025-11-08"},
+        {"2025-03-01", "2025-02-08"}, {"2024-12-31", "2024-12-08"},
     };
     for (const auto& [date, start] : cases) {
-        EXPECT_EQ(formatIsoDate(mtdStartFor(date)), formatIsoDate(start)) << formatIsoDate(date);
+        const DailyLineReport r = buildDailyLineReport(GENERAL_LINE, noCalls, date, {});
+        EXPECT_EQ(r.mtdStartDate, start) << date;
+        EXPECT_EQ(r.mtdEndDate, date);
     }
 }
 
@@ -306,15 +326,16 @@ TEST(DailyLineReport, PeopleFiguresEqualCountingWithTheAgentFilter) {
     for (const char* dateText : {"2025-11-03", "2025-10-20", "2025-10-08"}) {
         const Date date = *parseCellDate(dateText);
         for (const auto& line : DAILY_LINES()) {
-            const auto count = line.rule == CountingRule::general ? &countLineCalls : &countLowScoreCalls;
             const auto report = buildDailyLineReport(line, t, dateText, people);
             SCOPED_TRACE(std::string(line.label) + " " + dateText);
-            EXPECT_EQ(report.daily, count(t, date, addDays(date, 1), *line.attempts, ""));
-            EXPECT_EQ(report.mtd, count(t, mtdStartFor(date), addDays(date, 1), *line.attempts, ""));
+            EXPECT_EQ(report.daily, countPlainly(t, date, addDays(date, 1), *line.attempts, line.rule));
+            EXPECT_EQ(report.mtd,
+                      countPlainly(t, monthToDateStart(date), addDays(date, 1), *line.attempts, line.rule));
             ASSERT_EQ(report.people.size(), expectedNames.size());
             long long listedOutbound = 0;
             for (std::size_t i = 0; i < expectedNames.size(); ++i) {
-                const CallStats alone = count(t, date, addDays(date, 1), *line.attempts, expectedNames[i]);
+                const CallStats alone =
+                    countPlainly(t, date, addDays(date, 1), *line.attempts, line.rule, expectedNames[i]);
                 EXPECT_EQ(report.people[i],
                           (PersonCallStats{expectedNames[i], alone.outbound, alone.connected, alone.connectionRate}));
                 listedOutbound += report.people[i].outbound;

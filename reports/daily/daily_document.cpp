@@ -1,5 +1,7 @@
 #include "reports/daily/daily_document.h"
 
+#include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "intake/text.h"
@@ -8,6 +10,12 @@
 
 namespace corvana {
 namespace {
+
+// The columns of the per-person table, in order.
+constexpr std::array<std::string_view, 13> PERSON_TABLE_HEADERS = {
+    "姓名",       "交付外呼量",     "交付接通量",     "售后外呼量", "售后接通量",
+    "随手评外呼量", "随手评接通量",   "LFP外呼量",      "LFP接通量",  "故障维修外呼量",
+    "故障维修接通量", "总外呼量",     "总接通量"};
 
 using Attrs = HtmlWriter::Attributes;
 

@@ -46,6 +46,19 @@ std::string dayHeaderFor(std::string_view dateText) {
     return std::to_string(date->month()) + "月" + std::to_string(date->day()) + "日";
 }
 
+bool isOnShift(std::string_view cell) {
+    const std::string s = removeWhiteSpace(cell);
+    if (s.empty()) return false;
+    for (const auto word : OFF_WORDS) {
+        if (s == word) return false;
+    }
+    if (containsTimeRange(s)) return true;
+    for (const auto word : ON_DUTY_WORDS) {
+        if (contains(s, word)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NameSet parseExcludedNames(std::string_view list) {
@@ -64,19 +77,6 @@ NameSet parseExcludedNames(std::string_view list) {
 const NameSet& ROSTER_EXCLUDED_NAMES() {
     static const NameSet names = parseExcludedNames(CORVANA_ROSTER_EXCLUDED_NAMES_CONFIG);
     return names;
-}
-
-bool isOnShift(std::string_view cell) {
-    const std::string s = removeWhiteSpace(cell);
-    if (s.empty()) return false;
-    for (const auto word : OFF_WORDS) {
-        if (s == word) return false;
-    }
-    if (containsTimeRange(s)) return true;
-    for (const auto word : ON_DUTY_WORDS) {
-        if (contains(s, word)) return true;
-    }
-    return false;
 }
 
 Attendance lookupAttendance(const CsvTable& roster, std::string_view dateText, const NameSet& excluded) {

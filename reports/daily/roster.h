@@ -24,9 +24,15 @@ struct Attendance {
     long long count = 0;
 };
 
-bool isOnShift(std::string_view cell);
+// Who is on shift on the date: the roster's names, in order and each once,
+// whose cell in the date's "11月3日" column is on shift. A cell that, white
+// space removed, is a leave word ("休", "病假", "/", ...) is off; one that
+// holds a time range (0900-1800, 0800至1700) or a duty word (上班, 值班, 在岗)
+// is on; anything else is off. `found` is false when the roster has no column
+// for the date.
 Attendance lookupAttendance(const CsvTable& roster, std::string_view dateText,
                             const NameSet& excluded = ROSTER_EXCLUDED_NAMES());
+// Everyone on the roster, in order and each once.
 std::vector<std::string> rosterNames(const CsvTable& roster,
                                      const NameSet& excluded = ROSTER_EXCLUDED_NAMES());
 

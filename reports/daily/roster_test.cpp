@@ -21,8 +21,14 @@ void PrintTo(const ShiftCase& c, std::ostream* os) { *os << '"' << c.cell << '"'
 
 class ShiftCases : public ::testing::TestWithParam<ShiftCase> {};
 
+// The cell alone in the day column of a one-person roster.
 TEST_P(ShiftCases, ReadsTheCell) {
-    EXPECT_EQ(isOnShift(GetParam().cell), GetParam().onShift) << GetParam().cell;
+    std::string quoted;
+    for (const char c : std::string(GetParam().cell)) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    const CsvTable t = parseCsv("姓名,11月3日\n张三,\"" + quoted + "\"\n", "roster.csv");
+    const Attendance a = lookupAttendance(t, "2025-11-03", NameSet{});
+    ASSERT_TRUE(a.found);
+    EXPECT_EQ(a.names == Names{"张三"}, GetParam().onShift) << GetParam().cell;
 }
 
 INSTANTIATE_TEST_SUITE_P(

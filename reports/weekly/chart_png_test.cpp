@@ -16,6 +16,7 @@ namespace {
 using png_test::bigEndian32;
 using png_test::hex;
 using png_test::Image;
+using png_test::renderedPng;
 using png_test::Rgb;
 
 WeeklyReport barReport() {
@@ -46,7 +47,7 @@ TEST(ChartPng, PngSizesFollowTheSurfaces) {
         {drawScorePieChart(pieReport(0, 0, 0)), 1520, 880},
     };
     for (const Case& c : cases) {
-        std::string png = renderDrawingToPng(c.drawing);
+        std::string png = renderedPng(c.drawing);
         ASSERT_GT(png.size(), 33u);
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
         EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -56,7 +57,7 @@ TEST(ChartPng, PngSizesFollowTheSurfaces) {
 }
 
 TEST(ChartPng, BarChartPixels) {
-    Image image(renderDrawingToPng(drawCategoryBarChart(barReport())));
+    Image image(renderedPng(drawCategoryBarChart(barReport())));
     ASSERT_TRUE(image.ok());
     const Rgb white = hex("#ffffff");
     EXPECT_EQ(image.at(5, 5), white);
@@ -70,7 +71,7 @@ TEST(ChartPng, BarChartPixels) {
 }
 
 TEST(ChartPng, BarChartTextIsPlacedByAlignmentAndBaseline) {
-    Image image(renderDrawingToPng(drawCategoryBarChart(barReport())));
+    Image image(renderedPng(drawCategoryBarChart(barReport())));
     ASSERT_TRUE(image.ok());
     double box[4];
 
@@ -99,7 +100,7 @@ TEST(ChartPng, BarChartTextIsPlacedByAlignmentAndBaseline) {
 
 TEST(ChartPng, PieChartWedgeColours) {
     // 5:2, 4:1, 1:1: the right half, then the lower left and the upper left quarter.
-    Image image(renderDrawingToPng(drawScorePieChart(pieReport(1, 1, 2))));
+    Image image(renderedPng(drawScorePieChart(pieReport(1, 1, 2))));
     ASSERT_TRUE(image.ok());
     EXPECT_EQ(image.at(5, 5), hex("#ffffff"));
     EXPECT_EQ(image.at(310 + 80, 245 + 10), hex("#4472C4"));
@@ -116,7 +117,7 @@ TEST(ChartPng, PieChartWedgeColours) {
 }
 
 TEST(ChartPng, OnlyFivesGiveAFullDisc) {
-    Image image(renderDrawingToPng(drawScorePieChart(pieReport(0, 0, 3))));
+    Image image(renderedPng(drawScorePieChart(pieReport(0, 0, 3))));
     ASSERT_TRUE(image.ok());
     const Rgb blue = hex("#4472C4");
     for (auto [dx, dy] : {std::pair{80, 10}, {-80, 10}, {10, 80}, {-60, -60}, {60, -60}}) {
@@ -126,7 +127,7 @@ TEST(ChartPng, OnlyFivesGiveAFullDisc) {
 }
 
 TEST(ChartPng, NoScoreGivesTheGreyRingAndItsMessage) {
-    Image image(renderDrawingToPng(drawScorePieChart(pieReport(0, 0, 0))));
+    Image image(renderedPng(drawScorePieChart(pieReport(0, 0, 0))));
     ASSERT_TRUE(image.ok());
     const Rgb grey = hex("#dfe4ea");
     EXPECT_EQ(image.at(310 + 131, 245), grey);

@@ -3,7 +3,6 @@
 #include <array>
 #include <initializer_list>
 
-#include "intake/source_headers.h"
 #include "intake/text.h"
 
 namespace corvana {
@@ -19,6 +18,18 @@ constexpr std::string_view CAMPAIGN = FEEDBACK_CATEGORIES[5];
 constexpr std::string_view FUNCTION_USE = FEEDBACK_CATEGORIES[6];
 
 constexpr std::string_view VEHICLE_FUNCTION_PREFIX = "车辆功能/故障";
+
+// Keywords of a question about how to use a function.
+constexpr std::array<std::string_view, 10> FUNCTION_USE_KEYWORDS = {
+    "功能使用", "使用咨询", "操作",     "设置",     "推送时间",
+    "如何使用", "怎么使用", "蓝牙连接", "流量订阅", "产品咨询",
+};
+
+// Keywords of a fault.
+constexpr std::array<std::string_view, 13> FAULT_KEYWORDS = {
+    "故障", "异常", "异响",   "失灵",   "黑屏", "花屏",    "漏水",
+    "破损", "不制冷", "不制热", "续航", "电耗", "维修质量",
+};
 
 template <typename List>
 bool containsAny(std::string_view text, const List& keywords) {
@@ -73,11 +84,12 @@ bool hasWishOnOneLine(std::string_view remark) {
     return false;
 }
 
-}  // namespace
-
+// True when the text holds a function-use keyword and no fault keyword.
 bool passesFunctionUseTest(std::string_view text) {
     return containsAny(text, FUNCTION_USE_KEYWORDS) && !containsAny(text, FAULT_KEYWORDS);
 }
+
+}  // namespace
 
 std::string_view classifyAfterSalesFeedback(std::string_view tag, std::string_view remark) {
     tag = trim(tag);
@@ -110,11 +122,6 @@ std::string_view classifyAfterSalesFeedback(std::string_view tag, std::string_vi
     if (passesFunctionUseTest(remark)) return FUNCTION_USE;
     if (containsAny(remark, FAULT_KEYWORDS)) return QUALITY;
     return AFTER_SALES;
-}
-
-std::string_view classifyAfterSalesFeedback(const CsvTable& table, std::size_t row) {
-    return classifyAfterSalesFeedback(table.cell(row, table.column(PROBLEM_TAG_HEADER)),
-                                      table.cell(row, table.column(AFTER_SALES_REMARK_HEADER)));
 }
 
 }  // namespace corvana

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "intake/csv_table.h"
 #include "reports/weekly/classification.h"
 
 namespace corvana {
@@ -77,25 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"whiteSpaceOnly", " \t", "\xE3\x80\x80", "售后服务"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The function-use test as a "车辆功能/故障" tag applies it to what follows
+// the prefix: a function-use keyword and no fault keyword.
 TEST(FunctionUseTest, NeedsKeywordAndNoFault) {
-    EXPECT_TRUE(passesFunctionUseTest("怎么使用导航"));
-    EXPECT_FALSE(passesFunctionUseTest("怎么使用导航，导航异常"));
-    EXPECT_FALSE(passesFunctionUseTest(""));
-}
-
-TEST(ClassifyRow, ReadsTagAndRemarkColumns) {
-    const CsvTable t = parseCsv(
-        "问题标签,Q9备注/用户其他的意见和建议\n"
-        "交付相关,车机黑屏\n"
-        ",\"希望\n优化\"\n"
-        ",蓝牙连接\n",
-        "a.csv");
-    EXPECT_EQ(classifyAfterSalesFeedback(t, 0), "交付服务");
-    EXPECT_EQ(classifyAfterSalesFeedback(t, 1), "售后服务");
-    EXPECT_EQ(classifyAfterSalesFeedback(t, 2), "功能使用");
-
-    const CsvTable noColumns = parseCsv("其他\nx\n", "b.csv");
-    EXPECT_EQ(classifyAfterSalesFeedback(noColumns, 0), "售后服务");
+    EXPECT_EQ(classifyAfterSalesFeedback("车辆功能/故障-怎么使用导航", ""), "功能使用");
+    EXPECT_EQ(classifyAfterSalesFeedback("车辆功能/故障-怎么使用导航，导航异常", ""), "质量问题");
+    EXPECT_EQ(classifyAfterSalesFeedback("车辆功能/故障-", ""), "质量问题");
 }
 
 TEST(FeedbackCategories, FixedOrder) {

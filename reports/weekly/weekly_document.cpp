@@ -5,6 +5,9 @@
 
 namespace corvana {
 
+namespace {
+
+// Column titles of the summary table and of the two kinds of detail table.
 const std::vector<std::string_view> SUMMARY_TABLE_HEADERS = {
     "分类", "外呼量", "外呼接通量", "外呼接通率", "5分量", "4分量", "3分量", "2分量", "1分量",
     "问题反馈用户量（转咨询工单）", "问题反馈率", "投诉量（转投诉工单）", "投诉率", "4-5分占比", "1-3分占比",
@@ -24,8 +27,6 @@ const std::vector<std::string_view> DETAIL_COLUMN_CLASSES = {
     "col-center", "col-code", "col-region", "col-district", "col-order", "col-vin",
     "col-score", "col-feedback", "col-category", "col-ticket", "col-date", "col-tag",
 };
-
-namespace {
 
 std::string num(double v) { return formatNumber(v); }
 std::string num(long long v) { return std::to_string(v); }
@@ -74,7 +75,20 @@ void image(HtmlWriter& w, std::string_view src, std::string_view alt) {
     w.voidElement("img", {{"src", src}, {"alt", alt}});
 }
 
-}  // namespace
+// The summary table: the week's figures and, for the after-sales report, the
+// cumulative ones (empty cells for the delivery report).
+struct WeeklySummaryTable {
+    const WeeklyReport& report;
+    std::string html() const;
+};
+
+// The complaints or the feedback rows of the week.
+struct DetailTable {
+    const std::vector<DetailRow>& rows;
+    bool feedback = false;
+    bool afterSales = false;
+    std::string html() const;
+};
 
 std::string WeeklySummaryTable::html() const {
     HtmlWriter w;
@@ -128,6 +142,8 @@ std::string DetailTable::html() const {
     w.close().close();
     return w.take();
 }
+
+}  // namespace
 
 std::string WeeklyReportDocument::html() const {
     const WeeklyReport& r = report;

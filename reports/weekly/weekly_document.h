@@ -1,6 +1,6 @@
 #pragma once
-// The weekly report document (an `article` of class feishu-report), its two
-// tables, and the dashboard snapshot shown above the preview on screen.
+// The weekly report document (an `article` of class feishu-report), and the
+// dashboard shown above the preview on screen.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,24 +9,8 @@
 
 namespace corvana {
 
-// Column titles of the summary table (15) and of the detail tables.
-extern const std::vector<std::string_view> SUMMARY_TABLE_HEADERS;
-extern const std::vector<std::string_view> DELIVERY_DETAIL_TABLE_HEADERS;     // 12
-extern const std::vector<std::string_view> AFTER_SALES_DETAIL_TABLE_HEADERS;  // 11
-extern const std::vector<std::string_view> DETAIL_COLUMN_CLASSES;             // 12
-
-struct WeeklySummaryTable {
-    const WeeklyReport& report;
-    std::string html() const;
-};
-
-struct DetailTable {
-    const std::vector<DetailRow>& rows;
-    bool feedback = false;
-    bool afterSales = false;
-    std::string html() const;
-};
-
+// The report element with its summary table, complaint and feedback tables
+// and the two charts as images.
 struct WeeklyReportDocument {
     const WeeklyReport& report;
     std::string_view barChart;  // PNG data URI; empty leaves the image out
@@ -41,6 +25,8 @@ struct DashboardCard {
     bool alert = false;  // the warning look (complaints present)
 };
 
+// The four cards of the dashboard: outbound and connected calls, the 4-5
+// scores (delivery) or the feedback (after-sales), and the complaints.
 struct WeeklyDashboard {
     std::vector<DashboardCard> cards;
     static WeeklyDashboard of(const WeeklyReport& report);

@@ -94,9 +94,17 @@ TEST(WeeklyDocument, DeliveryTextsAndOrder) {
     EXPECT_EQ(count(html, "<table"), 3);
 }
 
+// The summary table of a report's document.
+std::string summaryTable(const WeeklyReport& r) {
+    const std::string html = WeeklyReportDocument{r, "", ""}.html();
+    const auto start = html.find("<table class=\"summary-table\">");
+    if (start == std::string::npos) return {};
+    return html.substr(start, html.find("</table>", start) + 8 - start);
+}
+
 TEST(WeeklyDocument, SummaryRowsByKind) {
     WeeklyReport r = deliveryReport();
-    const std::string delivery = WeeklySummaryTable{r}.html();
+    const std::string delivery = summaryTable(r);
     std::string emptyCells;
     for (int i = 0; i < 14; ++i) emptyCells += "<td></td>";
     EXPECT_NE(delivery.find("<tr><td>累计</td>" + emptyCells + "</tr>"), std::string::npos);
@@ -118,7 +126,7 @@ TEST(WeeklyDocument, SummaryRowsByKind) {
     c.positiveRate = 0;
     c.lowRate = 29;
     r.cumulative = c;
-    const std::string afterSales = WeeklySummaryTable{r}.html();
+    const std::string afterSales = summaryTable(r);
     EXPECT_NE(afterSales.find("<tr><td>累计</td><td>10.5</td><td>7</td><td>67%</td><td>0</td><td>0</td><td>0</td>"
                               "<td>0</td><td>2</td><td>1</td><td>14%</td><td>2</td><td>29%</td><td>0%</td><td>29%</td></tr>"),
               std::string::npos);

@@ -18,6 +18,8 @@ namespace {
 using Column = CsvTable::Column;
 
 constexpr std::string_view REPORT_TITLE_SUFFIX = "回访简报";
+constexpr std::string_view BAD_RANGE_MESSAGE = "请选择正确的开始和结束日期";
+constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 RQ6";
 
 // The three columns of a statistics table.
 struct StatsColumns {
@@ -173,10 +175,6 @@ std::vector<std::string> listModelNames(const CsvTable& details, const Collator&
     return names;
 }
 
-DetailRow toDeliveryDetailRow(const CsvTable& details, std::size_t row) {
-    return toDetailRow(details, deliveryColumns(details), row);
-}
-
 WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& details, std::string_view startText,
                                    std::string_view endText, std::string_view modelText) {
     const auto [start, end] = readRange(startText, endText);
@@ -266,6 +264,16 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
     return report;
 }
 
+namespace {
+
+// The after-sales figures over chosen statistics rows and call-list rows
+// (indices into the two tables), whatever their dates say.
+struct AfterSalesFigures {
+    WeeklyFigures figures;                   // counts as many complaints and feedback as the lists hold
+    std::vector<std::size_t> complaintRows;  // in the order of the rows given
+    std::vector<std::size_t> feedbackRows;   // in the order of the rows given
+};
+
 AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,
                                            const CsvTable& details,
                                            const std::vector<std::size_t>& detailRows) {
@@ -300,8 +308,6 @@ AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vec
     return result;
 }
 
-namespace {
-
 // An after-sales row has no category column: the category is classified
 // from its tag and remark.
 DetailRow afterSalesDetailRow(const CsvTable& details, const DetailColumns& dc, std::size_t row) {
@@ -311,10 +317,6 @@ DetailRow afterSalesDetailRow(const CsvTable& details, const DetailColumns& dc, 
 }
 
 }  // namespace
-
-DetailRow toAfterSalesDetailRow(const CsvTable& details, std::size_t row) {
-    return afterSalesDetailRow(details, afterSalesColumns(details), row);
-}
 
 WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& details, std::string_view startText,
                                      std::string_view endText) {

@@ -1,8 +1,6 @@
 #pragma once
 // The weekly figures: the proposed week, the model-name suggestions, and the
-// delivery and after-sales weekly computations. Pure functions of the
-// tables; rows are referred to by their index in the table.
-#include <cstddef>
+// delivery and after-sales weekly computations. Pure functions of the tables.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +14,6 @@
 
 namespace corvana {
 
-inline constexpr std::string_view BAD_RANGE_MESSAGE = "请选择正确的开始和结束日期";
-inline constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 RQ6";
-
 // The seven days ending on the latest day that both tables cover: the
 // latest statistics day with calls and the latest readable visit date of
 // the call list. Start and end as YYYY-MM-DD; none when either table has
@@ -31,28 +26,17 @@ std::optional<std::pair<std::string, std::string>> proposeWeeklyRange(
 // one space, trimmed, empty ones dropped), sorted stably by the collator.
 std::vector<std::string> listModelNames(const CsvTable& details, const Collator& collator);
 
-DetailRow toDeliveryDetailRow(const CsvTable& details, std::size_t row);
-
-// Throws UserError with BAD_RANGE_MESSAGE or MISSING_MODEL_MESSAGE.
+// The delivery report of the days from start to end (both included) and the
+// new model's customers. Throws UserError "请选择正确的开始和结束日期" for
+// unreadable dates or an end before the start, then "请输入车型名称，例如 RQ6"
+// for a blank model name.
 WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& details,
                                    std::string_view startText, std::string_view endText,
                                    std::string_view modelText);
 
-// The after-sales figures over a chosen set of statistics rows and call-list
-// rows (indices into the two tables).
-struct AfterSalesFigures {
-    WeeklyFigures figures;                   // counts as many complaints and feedback as the lists hold
-    std::vector<std::size_t> complaintRows;  // in the order of the rows given
-    std::vector<std::size_t> feedbackRows;   // in the order of the rows given
-};
-
-AfterSalesFigures computeAfterSalesFigures(const CsvTable& stats, const std::vector<std::size_t>& statsRows,
-                                           const CsvTable& details,
-                                           const std::vector<std::size_t>& detailRows);
-
-DetailRow toAfterSalesDetailRow(const CsvTable& details, std::size_t row);
-
-// Throws UserError with BAD_RANGE_MESSAGE.
+// The after-sales report of the days from start to end (both included), with
+// the cumulative figures of everything up to the end. Throws UserError
+// "请选择正确的开始和结束日期" for unreadable dates or an end before the start.
 WeeklyReport computeAfterSalesWeekly(const CsvTable& stats, const CsvTable& details,
                                      std::string_view startText, std::string_view endText);
 

@@ -126,8 +126,8 @@ TEST_P(RangeCases, TitleOrRefusal) {
     EXPECT_EQ(afterSalesRefusal.empty() ? outcome : afterSalesRefusal, c.afterSalesOutcome);
 }
 
-const std::string BAD = std::string(BAD_RANGE_MESSAGE);
-const std::string NO_MODEL = std::string(MISSING_MODEL_MESSAGE);
+const std::string BAD = "请选择正确的开始和结束日期";
+const std::string NO_MODEL = "请输入车型名称，例如 RQ6";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeCases,
@@ -287,14 +287,16 @@ TEST(DeliveryWeekly, DetailRowFields) {
                             "等待太久", "交付相关", "交付服务", "T9", "北城中心", "华东", "FMC-1"}});
     const DetailRow expected{"北城中心", "S01", "华东", "FMC-1", "123456000000", "VIN1",
                              "2", "等待太久", "交付服务", "T9", "2025-06-03 10:00", "交付相关"};
-    EXPECT_EQ(toDeliveryDetailRow(details, 0), expected);
     const WeeklyReport r =
         computeDeliveryWeekly(statsTable({}), details, "2025-06-02", "2025-06-08", "RQ6");
     ASSERT_EQ(r.complaints.size(), 1u);
     EXPECT_EQ(r.complaints[0], expected);
 
-    const CsvTable bare = makeTable({"实际回访时间"}, {{"2025-06-03"}});
-    EXPECT_EQ(toDeliveryDetailRow(bare, 0), (DetailRow{"", "", "", "", "", "", "", "", "", "", "2025-06-03", ""}));
+    // A column the list lacks reads as empty text.
+    const CsvTable bare = makeTable({"实际回访时间", "Q2用户整体服务打分", "客服工单号(新建）"}, {{"2025-06-03", "1", "T"}});
+    const WeeklyReport fromBare = computeDeliveryWeekly(statsTable({}), bare, "2025-06-02", "2025-06-08", "RQ6");
+    ASSERT_EQ(fromBare.complaints.size(), 1u);
+    EXPECT_EQ(fromBare.complaints[0], (DetailRow{"", "", "", "", "", "", "1", "", "", "T", "2025-06-03", ""}));
 }
 
 // ---- delivery: new-model block ---------------------------------------------
@@ -543,29 +545,50 @@ TEST(AfterSalesWeekly, DetailRowFields) {
                                                               "南站店", "华南", "FMC-2", "2025-06-03"}});
     const DetailRow expected{"南站店", "SC9", "华南", "FMC-2", "2500", "VIN9", "2",
                              "车机黑屏", "质量问题", "T9", "2025-06-03", ""};
-    EXPECT_EQ(toAfterSalesDetailRow(details, 0), expected);
     const WeeklyReport r = computeAfterSalesWeekly(statsTable({}), details, "2025-06-02", "2025-06-08");
     ASSERT_EQ(r.complaints.size(), 1u);
     EXPECT_EQ(r.complaints[0], expected);
 }
 
-TEST(AfterSalesFigures, KeepsGivenRowOrder) {
-    const CsvTable stats = statsTable({{"a", "10", "4"}, {"b", "10", "4"}});
+// The week's rates are over the statistics table's connected calls of the
+// week; rows of one visit day keep the call list's order.
+TEST(AfterSalesWeekly, RatesOverTheWeeksConnectedCallsAndSameDayOrder) {
+    const CsvTable stats = statsTable({{"2025-06-01", "10", "4"}, {"2025-06-03", "10", "4"}, {"a", "10", "4"}});
     const CsvTable details = makeTable(AFTER_SALES_HEADERS, {
         afterSalesRow("2025-06-05", "1", "T0", "", ""),
-        afterSalesRow("2025-06-01", "2", "T1", "", ""),
+        afterSalesRow("2025-06-05 08:00", "2", "T1", "", ""),
         afterSalesRow("2025-06-03", "5", "T2", "", "好"),
     });
-    // Statistics rows are taken as given, whatever their dates say.
-    const AfterSalesFigures f = computeAfterSalesFigures(stats, {1}, details, {1, 0, 2});
-    EXPECT_EQ(f.figures.outbound, 10);
-    EXPECT_EQ(f.figures.connected, 4);
-    EXPECT_EQ(f.complaintRows, (std::vector<std::size_t>{1, 0}));
-    EXPECT_EQ(f.feedbackRows, (std::vector<std::size_t>{2}));
-    EXPECT_EQ(f.figures.complaintRate, 50);
-    EXPECT_EQ(f.figures.feedbackRate, 25);
-    EXPECT_EQ(f.figures.positiveRate, 25);
-    EXPECT_EQ(f.figures.lowRate, 50);
+    const WeeklyReport r = computeAfterSalesWeekly(stats, details, "2025-06-02", "2025-06-08");
+    EXPECT_EQ(r.week.outbound, 10);
+    EXPECT_EQ(r.week.connected, 4);
+    EXPECT_EQ(ticketsOf(r.complaints), (std::vector<std::string>{"T0", "T1"}));
+    EXPECT_EQ(ticketsOf(r.feedbackRows), (std::vector<std::string>{"T2"}));
+    EXPECT_EQ(r.week.complaintRate, 50);
+    EXPECT_EQ(r.week.feedbackRate, 25);
+    EXPECT_EQ(r.week.positiveRate, 25);
+    EXPECT_EQ(r.week.lowRate, 50);
+}
+
+// The category comes from the row's tag and remark columns; a list without
+// them classifies every row from empty texts.
+TEST(AfterSalesWeekly, ClassifiesFromTheTagAndRemarkColumns) {
+    const CsvTable details = makeTable(AFTER_SALES_HEADERS, {
+        afterSalesRow("2025-06-03", "5", "T0", "交付相关", "车机黑屏"),
+        afterSalesRow("2025-06-04", "5", "T1", "", "希望\n优化"),
+        afterSalesRow("2025-06-05", "5", "T2", "", "蓝牙连接"),
+    });
+    const WeeklyReport r = computeAfterSalesWeekly(statsTable({}), details, "2025-06-02", "2025-06-08");
+    ASSERT_EQ(r.feedbackRows.size(), 3u);
+    EXPECT_EQ(r.feedbackRows[0].category, "交付服务");
+    EXPECT_EQ(r.feedbackRows[1].category, "售后服务");
+    EXPECT_EQ(r.feedbackRows[2].category, "功能使用");
+
+    const CsvTable noTagOrRemark = makeTable({"Q1用户整体服务打分", "客服工单号(新建）", "实际回访日期"},
+                                             {{"1", "T3", "2025-06-03"}});
+    const WeeklyReport bare = computeAfterSalesWeekly(statsTable({}), noTagOrRemark, "2025-06-02", "2025-06-08");
+    ASSERT_EQ(bare.complaints.size(), 1u);
+    EXPECT_EQ(bare.complaints[0].category, "售后服务");
 }
 
 // ---- proposed range ----------------------------------------------------------
