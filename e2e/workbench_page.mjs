@@ -123,15 +123,24 @@ export function weeklyArgs(kind, { stats, details, start, end } = {}) {
   return args;
 }
 
+// Waits until the shown weekly report holds its `count` chart pictures, each
+// decoded by the browser.
+export function chartsShown(page, count) {
+  return page.waitForFunction((n) => {
+    const images = [...document.querySelectorAll('#report-preview .feishu-report img')];
+    return images.length === n && images.every((image) => image.complete && image.naturalWidth > 0);
+  }, count);
+}
+
 // Switches to the weekly tool, loads its two fixtures (or replacements),
-// generates the report and waits until its charts are in the document.
+// generates the report and waits until its charts are shown.
 export async function generateWeeklyReport(page, kind, { stats, details } = {}) {
   const k = WEEKLY_KINDS[kind];
   await page.getByRole('button', { name: k.tool }).click();
   await loadFile(page, k.statsTitle, stats ?? k.stats);
   await loadFile(page, k.detailsTitle, details ?? k.details);
   await page.locator('.generate-button').click();
-  await page.locator('#report-preview .feishu-report img').nth(k.charts - 1).waitFor();
+  await chartsShown(page, k.charts);
 }
 
 // ---- the served page and the browser ---------------------------------------------------

@@ -10,6 +10,7 @@ import { test } from 'node:test';
 
 import {
   alertText,
+  chartsShown,
   cliDocument,
   cliJson,
   cliRefusal,
@@ -55,7 +56,7 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
                        [figures.startDate, figures.endDate]);
 
       await page.locator('.generate-button').click();
-      await reportElement(page).locator('img').nth(k.charts - 1).waitFor();
+      await chartsShown(page, k.charts);
       // The page scrolls to the report, which comes to rest below the sticky top bar.
       await page.waitForFunction(() => {
         const preview = document.getElementById('report-preview');
@@ -80,8 +81,8 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
       const sources = await imageSources(page);
       assert.equal(sources.length, k.charts);
       const sizes = await reportElement(page).locator('img').evaluateAll((images) =>
-        images.map((i) => [i.complete, i.naturalWidth, i.naturalHeight]));
-      assert.deepEqual(sizes, [[true, 1800, 940], [true, 1520, 880]].slice(0, k.charts));
+        images.map((i) => [i.naturalWidth, i.naturalHeight]));
+      assert.deepEqual(sizes, [[1800, 940], [1520, 880]].slice(0, k.charts));
       for (const src of sources) assert.match(src, /^data:image\/png;base64,[A-Za-z0-9+/]+=*$/);
 
       // The saved document is the command line's but for the chart pictures,
