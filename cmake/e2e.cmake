@@ -1,8 +1,20 @@
-# Browser checks of the written documents (Debian's chromium, driven headless).
+# Browser checks (Debian's chromium, driven headless):
+# - e2e_document_roundtrip opens the written documents;
+# - e2e_workbench_<name> (e2e/workbench_<name>.test.mjs) drive the workbench
+#   page that `corvana-report serve` serves, one browser per file.
+# All carry the label `browser` (ctest -L browser). Each starts its own
+# Chromium and server on a free port, so two of them may run side by side.
 if(CORVANA_TESTS AND NOT CORVANA_FUZZ AND NOT EMSCRIPTEN)
   find_program(NODE_EXECUTABLE node)
   add_test(NAME e2e_document_roundtrip
            COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/document_roundtrip.mjs
                    $<TARGET_FILE:corvana-report> ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(e2e_document_roundtrip PROPERTIES TIMEOUT 300)
+  set_tests_properties(e2e_document_roundtrip PROPERTIES TIMEOUT 300 LABELS browser)
+
+  foreach(name startup daily weekly copy_save layout)
+    add_test(NAME e2e_workbench_${name}
+             COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
+                     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/workbench_${name}.test.mjs $<TARGET_FILE:corvana-report>)
+    set_tests_properties(e2e_workbench_${name} PROPERTIES TIMEOUT 300 LABELS browser)
+  endforeach()
 endif()
