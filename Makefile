@@ -63,9 +63,14 @@ test: deps
 fuzz: fuzz-build
 	./tools/run_fuzzers.sh build/fuzz $${FUZZ_SECONDS:-300}
 
-bench: wasm native
+# The page is built before the native build, which compiles it in: the page
+# benchmark drives corvana-report serve in Chromium.
+bench: deps
+	$(MAKE) page
+	$(MAKE) native
 	./build/native/bench/corvana_bench --out build/bench
 	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
+	node bench/page_bench.mjs --dir build/bench --cli build/native/corvana-report
 
 clean:
 	rm -rf build
