@@ -1,0 +1,397 @@
+// The page in Chromium, on the files that corvana_bench wrote, timed inside
+// the page from the file input's change event:
+// - a 100,000-row call list (calls.csv, and the same list in gb18030) picked
+//   for the call-list slot of 交付周报, until its card shows the row count;
+// - the sixth daily file (100,000 rows per call list; the roster, four call
+//   lists and the date are in already), until the daily report is on screen.
+// Each is timed to the moment the DOM holds it, to the next animation frame
+// and to the first task after that frame (the frame has been painted): the
+// last is held against the target. Every round starts from a freshly loaded
+// page; the median and the best of the rounds are printed, with what the
+// renderer's main thread did meanwhile (time on a processor, time waiting
+// for one, page faults: on a shared or virtual machine these explain most of
+// the wall time).
+// Then a keystroke in a text field of 交付周报, without and with the weekly
+// report shown (every snapshot carries the report), and the memory of a fresh
+// page with the six daily files loaded: the renderer process's resident set
+// (/proc), the WebAssembly memory and the JavaScript heap.
+//   node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]
+import { existsSync, readFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
+
+const CARD_TARGET_MS = 300;
+const DAILY_REPORT_TARGET_MS = 500;
+const MB = 1e6;
+const SHOWN_TIMEOUT_MS = 60000;
+
+const options = { dir: 'build/bench', cli: 'build/native/corvana-report', rounds: 5 };
+const args = process.argv.slice(2);
+for (let i = 0; i < args.length; i += 2) {
+  const key = args[i].replace(/^--/, '');
+  if (!(key in options) || i + 1 >= args.length) {
+    console.error('usage: node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]');
+    process.exit(2);
+  }
+  options[key] = key === 'rounds' ? Math.max(1, Number(args[i + 1])) : args[i + 1];
+}
+
+const inDir = (file) => path.resolve(options.dir, file);
+const CALL_LISTS = [
+  ['UTF-8 (with mark)', 'calls.csv'],
+  ['gb18030', 'calls_gb18030.csv'],
+];
+// The two slots of 交付周报: statistics table, call list.
+const WEEKLY_FILES = ['weekly_delivery_stats.csv', 'weekly_delivery_details.csv'];
+const KEYSTROKES = 12;
+// The daily slots in the order the page shows them; the last one is the sixth file.
+const DAILY_FILES = ['daily_roster.csv', 'daily_delivery.csv', 'daily_after_sales.csv', 'daily_low_score.csv',
+                     'daily_lfp.csv', 'daily_fault_repair.csv'];
+for (const file of [...CALL_LISTS.map(([, f]) => f), ...DAILY_FILES, ...WEEKLY_FILES, 'native.json', 'reports_native.json']) {
+  if (!existsSync(inDir(file))) {
+    console.error(`${inDir(file)} is missing; run corvana_bench --out ${options.dir} first`);
+    process.exit(1);
+  }
+}
+if (!existsSync(options.cli)) {
+  console.error(`${options.cli} is missing; run make page and make native first`);
+  process.exit(1);
+}
+const native = JSON.parse(readFileSync(inDir('native.json'), 'utf8'));
+const dailyDate = JSON.parse(readFileSync(inDir('reports_native.json'), 'utf8')).daily.date;
+
+// ---- inside the page ---------------------------------------------------------------
+
+// Installed before the page's own scripts. Keeps the WebAssembly memories the
+// page instantiates, and arms one timing at a time: from the next change event
+// of a file input (seen on the document, in the capture phase, before the
+// card's own handler) to the moment `what` is shown, the next animation frame,
+// and the first task after that frame.
+function pageInstruments() {
+  const memories = [];
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = async function (...args) {
+      const result = await original.apply(this, args);
+      const instance = result instanceof WebAssembly.Instance ? result : result.instance;
+      for (const value of Object.values(instance.exports)) {
+        if (value instanceof WebAssembly.Memory) memories.push(value);
+      }
+      return result;
+    };
+  }
+
+  const cardShows = (text) => () =>
+    [...document.querySelectorAll('.file-card')].some((card) => card.textContent.includes(text));
+  const reportShown = () => document.querySelector('#report-preview .feishu-report') !== null;
+
+  window.pageBench = {
+    wasmMemoryBytes: () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0),
+    // what: {card: text} or {report: true}. Resolves with the times in ms.
+    arm(what) {
+      const shown = what.card ? cardShows(what.card) : reportShown;
+      this.timing = new Promise((resolve, reject) => {
+        let changeAt = null;
+        const picked = (event) => {
+          if (event.target instanceof HTMLInputElement && event.target.type === 'file') {
+            changeAt = performance.now();
+            document.removeEventListener('change', picked, true);
+          }
+        };
+        document.addEventListener('change', picked, true);
+        const observer = new MutationObserver(() => {
+          const alert = document.querySelector('[role=alert]');
+          if (alert) {
+            observer.disconnect();
+            reject(new Error(`the page refused the file: ${alert.textContent}`));
+            return;
+          }
+          if (changeAt === null || !shown()) return;
+          observer.disconnect();
+          const shownAt = performance.now();
+          requestAnimationFrame(() => {
+            const frameAt = performance.now();
+            setTimeout(() => {
+              const paintedAt = performance.now();
+              resolve({ shown: shownAt - changeAt, frame: frameAt - changeAt, painted: paintedAt - changeAt });
+            }, 0);
+          });
+        });
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+      });
+    },
+    // From the next input event of a text field to the first task after the
+    // next frame: the field's handler, the core's dispatch and the new
+    // snapshot's render all run before that frame.
+    armKeystroke() {
+      this.timing = new Promise((resolve) => {
+        document.addEventListener('input', () => {
+          const inputAt = performance.now();
+          requestAnimationFrame(() => setTimeout(() => resolve({ painted: performance.now() - inputAt }), 0));
+        }, { capture: true, once: true });
+      });
+    },
+  };
+}
+
+// ---- driving the page --------------------------------------------------------------
+
+// Picks `file` in the upload slot at `index` and waits until `what` is shown.
+// Returns the times measured in the page, and what the renderer's main thread
+// did meanwhile.
+async function pickAndTime(page, index, file, what) {
+  await page.evaluate((w) => window.pageBench.arm(w), what);
+  const renderer = renderers.get(page);
+  const before = renderer && rendererCounters(renderer);
+  await page.locator('.file-card input[type=file]').nth(index).setInputFiles(inDir(file));
+  const times = await page.evaluate((ms) => Promise.race([
+    window.pageBench.timing,
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`nothing shown in ${ms} ms`)), ms)),
+  ]), SHOWN_TIMEOUT_MS);
+  const after = renderer && rendererCounters(renderer);
+  if (!before || !after) return times;
+  return {
+    ...times,
+    cpu: (after.cpuNs - before.cpuNs) / 1e6,
+    waiting: (after.waitNs - before.waitNs) / 1e6,
+    faults: after.minorFaults - before.minorFaults,
+  };
+}
+
+// The renderer process of each page, found when the page is opened.
+const renderers = new Map();
+
+async function openPage(page, url) {
+  await page.goto(url);
+  await page.locator('.file-card').first().waitFor();
+  renderers.set(page, await findRenderer(page));
+}
+
+// The card's text once a file is in: "<file name> · <rows>行", rows grouped by thousands.
+const cardText = (file, rows) => `${file} · ${rows.toLocaleString('en-US')}行`;
+
+// A 100,000-row call list for the call-list slot of 交付周报 (the second card).
+async function timeCallList(page, url, file, rows) {
+  await openPage(page, url);
+  await page.getByRole('button', { name: '交付周报' }).click();
+  await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
+  return pickAndTime(page, 1, file, { card: cardText(file, rows) });
+}
+
+// The roster, four call lists and the date; then the sixth file, timed until
+// the report is shown. Returns the timing of the sixth file.
+async function timeSixthDailyFile(page, url) {
+  await openPage(page, url);
+  await page.locator('input[type=date]').fill(dailyDate);
+  for (let i = 0; i < DAILY_FILES.length - 1; ++i) {
+    await pickAndTime(page, i, DAILY_FILES[i], { card: `${DAILY_FILES[i]} · ` });
+  }
+  const last = DAILY_FILES.length - 1;
+  return pickAndTime(page, last, DAILY_FILES[last], { report: true });
+}
+
+// Keystrokes in 新车型名称 of 交付周报 with both weekly files loaded: before
+// the report is generated, and with it shown (the snapshot of every keystroke
+// then carries the report). Returns {before, shown, reportChars}.
+async function timeModelKeystrokes(page, url, count) {
+  await openPage(page, url);
+  await page.getByRole('button', { name: '交付周报' }).click();
+  await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
+  for (const [index, file] of WEEKLY_FILES.entries()) await pickAndTime(page, index, file, { card: `${file} · ` });
+  const field = page.getByPlaceholder('例如 RQ6');
+  const type = async () => {
+    const timings = [];
+    await field.fill('RQ6');
+    for (let i = 0; i < count; ++i) {
+      await page.evaluate(() => window.pageBench.armKeystroke());
+      await field.press('End');
+      await field.press(i % 2 ? 'Backspace' : 'X');
+      timings.push(await page.evaluate(() => window.pageBench.timing));
+    }
+    return timings;
+  };
+  const before = await type();
+  await page.getByRole('button', { name: /生成完整交付周报/ }).click();
+  await page.locator('#report-preview .feishu-report img[src^="data:image/png"]').first().waitFor({ state: 'attached' });
+  const reportChars = await page.evaluate(() => document.querySelector('#report-preview .feishu-report').outerHTML.length);
+  const shown = await type();
+  return { before, shown, reportChars };
+}
+
+// ---- the renderer's memory -----------------------------------------------------------
+
+// The memory figures of a process from /proc/PID/status, in bytes: VmRSS,
+// VmHWM, RssAnon, RssFile. Null once it has ended.
+function processMemory(pid) {
+  try {
+    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    const bytes = (key) => Number(status.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))?.[1] ?? NaN) * 1024;
+    return { rss: bytes('VmRSS'), peak: bytes('VmHWM'), anon: bytes('RssAnon'), file: bytes('RssFile') };
+  } catch {
+    return null;
+  }
+}
+
+// The page's renderer process, as Chromium's trace names it: the process of
+// the page's main frame in the event that opens a trace.
+async function findRenderer(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', {
+    traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline'] },
+    transferMode: 'ReportEvents',
+  });
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const started = events.find((e) => e.name === 'TracingStartedInBrowser');
+  return started?.args?.data?.frames?.find((f) => f.isOutermostMainFrame)?.processId;
+}
+
+// What a renderer has done so far: its main thread's time on a processor and
+// time spent ready but waiting for one (/proc/PID/schedstat, in ns), and the
+// process's minor page faults (/proc/PID/stat). Null once it has ended.
+function rendererCounters(pid) {
+  try {
+    const [cpuNs, waitNs] = readFileSync(`/proc/${pid}/schedstat`, 'utf8').split(' ').map(Number);
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const minorFaults = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[7]);
+    return { cpuNs, waitNs, minorFaults };
+  } catch {
+    return null;
+  }
+}
+
+// What a minor page fault costs on this machine: the processor time to write
+// one byte into each page of fresh memory, per page. Machines (virtual ones
+// above all) differ here by a factor of fifty, and every fresh page that a
+// load touches pays it.
+function pageFaultMicroseconds() {
+  const PAGE = 4096;
+  const bytes = 64 * 1024 * 1024;
+  let best = Infinity;
+  for (let i = 0; i < 3; ++i) {
+    const fresh = Buffer.alloc(bytes);  // calloc: untouched pages of zeros
+    const start = process.cpuUsage();
+    for (let at = 0; at < bytes; at += PAGE) fresh[at] = 1;
+    const { user, system } = process.cpuUsage(start);
+    best = Math.min(best, (user + system) / (bytes / PAGE));
+  }
+  return best;
+}
+
+// ---- figures -----------------------------------------------------------------------
+
+const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
+const label = (text) => `  ${text.padEnd(44)}`;
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+function printTimings(title, timings, targetMs, faultUs) {
+  console.log(title);
+  const line = (text, key, unit, digits = 1) => {
+    const values = timings.map((t) => t[key]);
+    if (values.some((v) => v === undefined)) return;
+    console.log(`${label(text)} median ${fixed(median(values), digits, 8)} ${unit}   ` +
+                `best ${fixed(Math.min(...values), digits, 8)} ${unit}`);
+  };
+  line('shown (in the DOM)', 'shown', 'ms');
+  line('next animation frame', 'frame', 'ms');
+  line('painted (first task after that frame)', 'painted', 'ms');
+  line('renderer main thread on a processor', 'cpu', 'ms');
+  line('renderer main thread ready, waiting for one', 'waiting', 'ms');
+  line('renderer minor page faults', 'faults', '  ', 0);
+  if (timings[0].faults !== undefined) {
+    const faults = median(timings.map((t) => t.faults));
+    console.log(`${label('  at this machine\'s cost per fault, about')} ${fixed(faults * faultUs / 1e3, 1, 15)} ms`);
+  }
+  const painted = median(timings.map((t) => t.painted));
+  console.log(`${label('median painted against the target')} ${fixed(painted, 1, 15)} ms  (target <= ${targetMs} ms: ` +
+              `${painted <= targetMs ? 'met' : 'NOT MET'}, ${(painted / targetMs).toFixed(2)} of target)`);
+  console.log(`${label('every round, painted')} ${timings.map((t) => t.painted.toFixed(0)).join(' ')} ms`);
+  console.log('');
+}
+
+// ---- run ---------------------------------------------------------------------------
+
+const server = await startServer(options.cli);
+const browser = await launchBrowser();
+let failed = false;
+try {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript(pageInstruments);
+  const page = await context.newPage();
+  const faultUs = pageFaultMicroseconds();
+  console.log(`Chromium ${browser.version()}, headless; ${options.rounds} rounds, each on a freshly loaded page; ` +
+              'times from the file input\'s change event');
+  console.log(`this machine: ${os.cpus().length} processors, load average ${os.loadavg()[0].toFixed(1)}; ` +
+              `a minor page fault (first write to a fresh page) costs ${faultUs.toFixed(1)} µs\n`);
+
+  for (const [title, file] of CALL_LISTS) {
+    const key = file === 'calls.csv' ? 'utf8' : 'gb18030';
+    const bytes = native[key].bytes;
+    const timings = [];
+    for (let round = 0; round < options.rounds; ++round) {
+      timings.push(await timeCallList(page, server.url, file, native[key].rows));
+    }
+    printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
+                 timings, CARD_TARGET_MS, faultUs);
+  }
+
+  const dailyBytes = DAILY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
+  const timings = [];
+  for (let round = 0; round < options.rounds; ++round) timings.push(await timeSixthDailyFile(page, server.url));
+  printTimings(`the sixth daily file to the report on screen (date ${dailyDate}; six files, ` +
+               `${(dailyBytes / MB).toFixed(1)} MB in all)`, timings, DAILY_REPORT_TARGET_MS, faultUs);
+
+  const keys = await timeModelKeystrokes(page, server.url, KEYSTROKES);
+  console.log(`a keystroke in 新车型名称, 交付周报 (${KEYSTROKES} keystrokes; input event to the first task after the next frame)`);
+  const keyLine = (text, timings) => {
+    const values = timings.map((t) => t.painted);
+    console.log(`${label(text)} median ${fixed(median(values), 1, 8)} ms   best ${fixed(Math.min(...values), 1, 8)} ms`);
+  };
+  keyLine('no report yet', keys.before);
+  keyLine(`the report shown (${(keys.reportChars / 1e3).toFixed(0)} k characters)`, keys.shown);
+  console.log('');
+
+  await context.close();
+
+  // A fresh page in a new renderer: the six daily files loaded once, the report shown.
+  const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await fresh.addInitScript(pageInstruments);
+  const freshPage = await fresh.newPage();
+  await timeSixthDailyFile(freshPage, server.url);
+  const cdp = await fresh.newCDPSession(freshPage);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const heap = await cdp.send('Runtime.getHeapUsage');
+  const wasmBytes = await freshPage.evaluate(() => window.pageBench.wasmMemoryBytes());
+  const rendererPid = renderers.get(freshPage);
+  const memory = rendererPid && processMemory(rendererPid);
+  console.log('memory of a fresh page once the six daily files are loaded and the report is shown');
+  if (memory) {
+    console.log(`${label('renderer resident set (VmRSS)')} ${fixed(memory.rss / MB, 1, 8)} MB  (pid ${rendererPid}, /proc)`);
+    console.log(`${label('  its own memory (RssAnon)')} ${fixed(memory.anon / MB, 1, 8)} MB`);
+    console.log(`${label('  mapped files: code, fonts (RssFile)')} ${fixed(memory.file / MB, 1, 8)} MB`);
+    console.log(`${label('renderer peak resident set (VmHWM)')} ${fixed(memory.peak / MB, 1, 8)} MB`);
+  } else {
+    console.log(`${label('renderer resident set')} not found under /proc`);
+  }
+  console.log(`${label('WebAssembly memory')} ${fixed(wasmBytes / MB, 1, 8)} MB` +
+              `  (${(wasmBytes / dailyBytes).toFixed(2)} x the six files)`);
+  console.log(`${label('JavaScript heap, used after a collection')} ${fixed(heap.usedSize / MB, 1, 8)} MB` +
+              `  (of ${(heap.totalSize / MB).toFixed(1)} MB)`);
+} catch (error) {
+  console.error(error);
+  failed = true;
+} finally {
+  await browser.close();
+  await server.stop();
+}
+process.exit(failed ? 1 : 0);
