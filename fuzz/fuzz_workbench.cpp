@@ -15,7 +15,7 @@
 #include "intake/decode.h"
 #include "intake/recognition.h"
 #include "reports/daily/call_stats.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
 

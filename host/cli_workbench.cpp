@@ -7,7 +7,7 @@
 #include "host/parallel_read.h"
 #include "intake/user_error.h"
 #include "output/drawing_render.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 
 namespace corvana::cli {
 

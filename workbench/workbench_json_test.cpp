@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 
 namespace corvana {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reports/daily/daily_report.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "reports/weekly/weekly_report.h"
 #include "workbench/workbench_actions.h"
 #include "workbench/workbench_effects.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 
 namespace corvana {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "intake/csv_table.h"
 #include "reports/daily/daily_report.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "reports/weekly/weekly_report.h"
 #include "workbench/workbench_model.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "workbench/wasm_boundary.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"

@@ -9,7 +9,7 @@
 
 #include "intake/csv_table.h"
 #include "intake/source_headers.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "reports/weekly/weekly_report.h"
 
 namespace corvana {

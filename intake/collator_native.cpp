@@ -5,7 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
 
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 
 namespace corvana {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "intake/csv_table.h"
-#include "reports/weekly/collator.h"
+#include "intake/collator.h"
 #include "reports/weekly/weekly_figures.h"
 
 namespace corvana {
