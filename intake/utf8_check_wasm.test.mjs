@@ -10,22 +10,14 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { coreIsBuilt, loadCore } from '../workbench/wasm_node_loader.mjs';
+import { coreForTests } from '../workbench/wasm_node_loader.mjs';
 
 const sourceDir = process.env.CORVANA_SOURCE_DIR || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const wasmDir = process.env.CORVANA_WASM_DIR || path.join(sourceDir, 'build', 'wasm');
 
-const built = coreIsBuilt(wasmDir);
-let skip = false;
-if (!built && process.env.CI) {
-  test('the WebAssembly build is present', () => {
-    assert.fail(`the WebAssembly build is missing from ${wasmDir}; run make wasm first`);
-  });
-  skip = 'no WebAssembly build';
-} else if (!built) {
-  skip = `corvana_core.mjs is not built in ${wasmDir}`;
-}
-const core = built ? await loadCore(wasmDir) : null;
+const loaded = await coreForTests(wasmDir, test);
+const { skip } = loaded;
+const { core } = loaded;
 
 const strict = new TextDecoder('utf-8', { fatal: true, ignoreBOM: false });
 const gb18030 = new TextDecoder('gb18030');

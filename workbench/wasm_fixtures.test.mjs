@@ -9,27 +9,16 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { coreFiles, coreIsBuilt, loadCore } from './wasm_node_loader.mjs';
+import { coreFiles, coreForTests } from './wasm_node_loader.mjs';
 
 const sourceDir = process.env.CORVANA_SOURCE_DIR || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const wasmDir = process.env.CORVANA_WASM_DIR || path.join(sourceDir, 'build', 'wasm');
 const fixtureDir = path.join(sourceDir, 'testdata', 'csv');
 const fixtures = readdirSync(fixtureDir).filter((name) => name.endsWith('.csv')).sort();
 
-// Without the WebAssembly build the tests are skipped (ctest reports the test
-// as skipped on the text "corvana_core.mjs is not built"); under CI its
-// absence is a failure.
-const built = coreIsBuilt(wasmDir);
-let skip = false;
-if (!built && process.env.CI) {
-  test('the WebAssembly build is present', () => {
-    assert.fail(`the WebAssembly build is missing from ${wasmDir}; run make wasm first`);
-  });
-  skip = 'no WebAssembly build';
-} else if (!built) {
-  skip = `corvana_core.mjs is not built in ${wasmDir}`;
-}
-const core = built ? await loadCore(wasmDir) : null;
+const loaded = await coreForTests(wasmDir, test);
+const { skip } = loaded;
+const { core } = loaded;
 
 const fixtureBytes = (name) => new Uint8Array(readFileSync(path.join(fixtureDir, name)));
 const expectedDump = (name) =>

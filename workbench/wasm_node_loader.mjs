@@ -27,3 +27,17 @@ export async function loadCore(wasmDir) {
   const { default: createCorvanaCore } = await import(pathToFileURL(glue).href);
   return createCorvanaCore({ wasmBinary: readFileSync(binary) });
 }
+
+// The module for a `node --test` file, or why its tests are skipped: without
+// the build they are skipped (ctest reports that on the text "corvana_core.mjs
+// is not built"); under CI its absence is a failing test.
+export async function coreForTests(wasmDir, test) {
+  if (coreIsBuilt(wasmDir)) return { core: await loadCore(wasmDir), skip: false };
+  if (process.env.CI) {
+    test('the WebAssembly build is present', () => {
+      throw new Error(`the WebAssembly build is missing from ${wasmDir}; run make wasm first`);
+    });
+    return { core: null, skip: 'no WebAssembly build' };
+  }
+  return { core: null, skip: `corvana_core.mjs is not built in ${wasmDir}` };
+}

@@ -18,7 +18,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { coreIsBuilt, loadCore } from './wasm_node_loader.mjs';
+import { coreForTests } from './wasm_node_loader.mjs';
 
 const sourceDir = process.env.CORVANA_SOURCE_DIR || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const wasmDir = process.env.CORVANA_WASM_DIR || path.join(sourceDir, 'build', 'wasm');
@@ -28,20 +28,13 @@ const weeklyDir = path.join(sourceDir, 'testdata', 'weekly');
 
 // Skipped without the WebAssembly build (ctest reports it as skipped on the
 // text "corvana_core.mjs is not built"); under CI its absence is a failure.
-const built = coreIsBuilt(wasmDir);
-let skip = false;
-if (!built && process.env.CI) {
-  test('the WebAssembly build is present', () => {
-    assert.fail(`the WebAssembly build is missing from ${wasmDir}; run make wasm first`);
-  });
-  skip = 'no WebAssembly build';
-} else if (!built) {
-  skip = `corvana_core.mjs is not built in ${wasmDir}`;
-} else if (!existsSync(cli)) {
+const loaded = await coreForTests(wasmDir, test);
+let { skip } = loaded;
+if (!skip && !existsSync(cli)) {
   test('the command line is present', () => assert.fail(`corvana-report is missing: ${cli}`));
   skip = 'no command line';
 }
-const core = built ? await loadCore(wasmDir) : null;
+const { core } = loaded;
 
 const outDir = mkdtempSync(path.join(tmpdir(), 'corvana-wasm-reports-'));
 test.after(() => rmSync(outDir, { recursive: true, force: true }));
