@@ -1,9 +1,8 @@
 // libFuzzer target: the workbench driven by random sequences of actions, with
 // random file bytes or small real-looking files, some of them cut or bent.
 // Besides crashes and sanitizer reports it stops on broken promises: a slot
-// never takes a file that its checks refuse (a refused load leaves the card as
-// it was), and every snapshot and effect list serialises to JSON that reads
-// back.
+// never takes a file that its checks refuse (such a load leaves the card as it
+// was), and every snapshot and effect list serialises to JSON that reads back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include "intake/csv_table.h"
 #include "intake/decode.h"
 #include "intake/recognition.h"
+#include "intake/user_error.h"
 #include "reports/daily/call_stats.h"
 #include "intake/collator.h"
 #include "workbench/workbench_json.h"
@@ -73,21 +73,23 @@ const SlotCardView* cardOf(const WorkbenchSnapshot& s, SourceKind slot) {
     return nullptr;
 }
 
-// A table that a slot took must pass that slot's checks.
-void checkAccepted(const std::string& bytes, const std::string& name, SourceKind slot, ReportMode mode) {
-    const CsvTable table = parseCsv(decodeCsvBytes(bytes), name);
-    if (slot == SourceKind::roster) {
-        check(isRosterTable(table));
-    } else if (slot == SourceKind::stats) {
-        check(recognizeWeeklyTable(table) == WeeklyTableKind::stats);
-    } else if (slot == SourceKind::details) {
-        if (mode == ReportMode::afterSales) {
-            checkAfterSalesCallList(table);
-        } else {
-            check(recognizeWeeklyTable(table) == WeeklyTableKind::details);
+// Whether a slot's checks take the file, decided apart from the model.
+bool slotTakes(const std::string& bytes, const std::string& name, SourceKind slot, ReportMode mode) {
+    try {
+        const CsvTable table = parseCsv(decodeCsvBytes(bytes), name);
+        if (slot == SourceKind::roster) return isRosterTable(table);
+        if (slot == SourceKind::stats) return recognizeWeeklyTable(table) == WeeklyTableKind::stats;
+        if (slot == SourceKind::details) {
+            if (mode == ReportMode::afterSales) {
+                checkAfterSalesCallList(table);
+                return true;
+            }
+            return recognizeWeeklyTable(table) == WeeklyTableKind::details;
         }
-    } else {
         DAILY_LINES()[static_cast<std::size_t>(slot) - 1].check(table);
+        return true;
+    } catch (const UserError&) {
+        return false;
     }
 }
 
@@ -146,12 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SlotCardView* was = cardOf(before, slot);
         const SlotCardView* now = cardOf(after, slot);
         if (loading && was && now && before.mode == after.mode) {
-            if (!after.alert.empty()) {
-                // A refused file leaves the card as it was.
+            // A file that could not be read, or that the slot's checks refuse,
+            // leaves the card as it was. (The alert alone does not tell: it may
+            // still show the refusal of an earlier, overlapping load.)
+            if (readFailed || !slotTakes(bytes, fileName, slot, startedIn)) {
                 check(now->ready == was->ready && now->fileName == was->fileName && now->rowCount == was->rowCount);
-            } else if (now->ready && (!was->ready || now->fileName != was->fileName || now->rowCount != was->rowCount)) {
-                check(!readFailed);
-                checkAccepted(bytes, fileName, slot, startedIn);
             }
         }
         before = after;

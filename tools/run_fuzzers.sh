@@ -48,7 +48,10 @@ for target in "${targets[@]}"; do
     fi
   done
   echo "run_fuzzers: $target for ${seconds}s"
+  # A finding must fail the run: libFuzzer's own exit code for one (77) is
+  # the code by which ctest marks a test skipped.
   "$build_dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -error_exitcode=1 -timeout_exitcode=1 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus"
 done
 echo "run_fuzzers: no findings"
