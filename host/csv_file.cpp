@@ -1,17 +1,23 @@
 #include "host/csv_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "host/cli.h"
-#include "intake/decode.h"
+#include "intake/file_bytes.h"
 #include "intake/user_error.h"
 
 namespace corvana::cli {
+
 namespace {
 
 // Closes the file on every way out.
@@ -37,62 +43,69 @@ ssize_t readSome(int fd, char* p, std::size_t n) {
     }
 }
 
-// Fills `out`, sized for the bytes still expected, from `at` on, then reads
-// whatever the file holds beyond that: a file that grew since its size was
-// taken, or one without a size (a pipe). False on a read error.
-bool readToEnd(int fd, std::string& out, std::size_t at) {
+// The whole of what the file holds (a pipe, say, which has no size). False
+// on a read error.
+bool readToEnd(int fd, std::string& out) {
+    char more[64 * 1024];
     for (;;) {
-        while (at < out.size()) {
-            const ssize_t got = readSome(fd, out.data() + at, out.size() - at);
-            if (got < 0) return false;
-            if (got == 0) {
-                out.resize(at);  // the file is shorter than it was
-                return true;
-            }
-            at += static_cast<std::size_t>(got);
-        }
-        char more[64 * 1024];
         const ssize_t got = readSome(fd, more, sizeof more);
         if (got <= 0) return got == 0;
         out.append(more, static_cast<std::size_t>(got));
-        at = out.size();
     }
+}
+
+// A mapped file that another program cuts short while the report is made
+// takes its missing pages away, and reading them raises SIGBUS. The program
+// then ends with a message instead of a crash.
+constexpr std::string_view FILE_CHANGED_MESSAGE = "读取过程中文件被其他程序改动，请重新运行。\n";
+
+void onBusError(int) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, FILE_CHANGED_MESSAGE.data(), FILE_CHANGED_MESSAGE.size());
+    ::_exit(1);
+}
+
+void catchBusErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = onBusError;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, nullptr);
+    });
+}
+
+// The file's pages, mapped privately: until a cell is unquoted in place they
+// are the page cache's own pages, so a file that is already in memory is
+// neither copied nor given fresh memory. Null when the file cannot be mapped.
+// The mapping is made readable first and writable after: asked for a
+// writable private mapping at once, the kernel would fill it with copies.
+std::shared_ptr<void> mapFile(int fd, std::size_t size) {
+    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (pages == MAP_FAILED) return nullptr;
+    std::shared_ptr<void> mapping(pages, [size](void* p) { ::munmap(p, size); });
+    if (::mprotect(pages, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    return mapping;
 }
 
 }  // namespace
 
-// The whole file goes into one buffer of its exact size, which becomes the
-// table's text: a leading UTF-8 byte-order mark is read apart and left out,
-// so that the text never has to be moved to drop it.
 CsvTable readCsvFile(const std::string& path) {
     const std::string unreadable = "无法读取文件：" + path;
     const OpenFile file(path);
     if (file.fd() < 0) throw UserError(unreadable);
     struct stat info {};
-    const bool sized = ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-    const std::size_t size = sized ? static_cast<std::size_t>(info.st_size) : 0;
-
-    char head[UTF8_BYTE_ORDER_MARK.size()];
-    std::size_t headSize = 0;
-    while (headSize < sizeof head) {
-        const ssize_t got = readSome(file.fd(), head + headSize, sizeof head - headSize);
-        if (got < 0) throw UserError(unreadable);
-        if (got == 0) break;
-        headSize += static_cast<std::size_t>(got);
+    if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (std::shared_ptr<void> pages = mapFile(file.fd(), size)) {
+            catchBusErrors();
+            char* bytes = static_cast<char*>(pages.get());
+            return parseCsvFile(TextBuffer(bytes, size, std::move(pages)), baseName(path));
+        }
     }
-    const bool afterMark = std::string_view(head, headSize) == UTF8_BYTE_ORDER_MARK;
-
-    // The bytes after the head, as far as the file's size tells.
-    const std::size_t rest = size > headSize ? size - headSize : 0;
     std::string bytes;
-    bytes.reserve((afterMark ? 0 : headSize) + rest);
-    if (!afterMark) bytes.append(head, headSize);
-    const std::size_t at = bytes.size();
-    bytes.resize(at + rest);
-    if (!readToEnd(file.fd(), bytes, at)) throw UserError(unreadable);
-
-    std::string text = afterMark ? decodeCsvBytesAfterUtf8Mark(std::move(bytes)) : decodeCsvBytes(std::move(bytes));
-    return parseCsv(std::move(text), baseName(path));
+    if (!readToEnd(file.fd(), bytes)) throw UserError(unreadable);
+    return parseCsvFile(TextBuffer(std::move(bytes)), baseName(path));
 }
 
 }  // namespace corvana::cli

@@ -1,6 +1,7 @@
 #pragma once
 // Reads one CSV file from disk the way an upload slot receives a picked file:
-// the whole file, then decodeCsvBytes and parseCsv.
+// the whole file's bytes, then parseCsvFile. A regular file is mapped rather
+// than copied.
 #include <string>
 
 #include "intake/csv_table.h"

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,31 @@ TEST_F(CsvFile, PipeIsReadToItsEnd) {
     const std::string read = readOf(fifo.string());
     writer.join();
     EXPECT_EQ(read, uploadOf(content, "pipe.csv"));
+}
+
+// A regular file is mapped, not copied: when another program cuts it short
+// while its table is in use, the program ends with a message instead of a
+// crash. Cells unquoted in place never reach the file itself.
+TEST_F(CsvFile, FileCutShortWhileInUseEndsWithAMessage) {
+    std::string content = "编号,内容\n";
+    content += "0,\"回访\"\"记录\"\n";
+    for (int i = 1; content.size() < 64 * 1024; ++i) content += std::to_string(i) + ",回访记录\n";
+    const fs::path file = dir_ / "cut.csv";
+    std::ofstream(file, std::ios::binary) << content;
+    const CsvTable table = readCsvFile(file.string());
+    EXPECT_EQ(table.cell(0, 1), "回访\"记录");
+    EXPECT_EQ(bytesOf(file), content);
+    EXPECT_EXIT(
+        {
+            ::truncate(file.c_str(), 0);
+            std::size_t sum = 0;
+            for (std::size_t r = 0; r < table.rowCount(); ++r) {
+                for (const char c : table.cell(r, 1)) sum += static_cast<unsigned char>(c);
+            }
+            std::fprintf(stderr, "read %zu bytes\n", sum);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "读取过程中文件被其他程序改动，请重新运行。");
 }
 
 // Several files at once give, file by file and in order, what reading each

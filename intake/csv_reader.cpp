@@ -1,7 +1,10 @@
-#include <array>
 #include <cstring>
 #include <limits>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
+#include "intake/csv_blocks.h"
 #include "intake/csv_table.h"
 #include "intake/text.h"
 #include "intake/user_error.h"
@@ -12,34 +15,41 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
-// Bytes 0x21..0x7E: printable ASCII other than the space.
-inline bool isPrintableAscii(char c) { return c > 0x20 && c < 0x7F; }
+// Line breaks sampled to size the cell list before the first data row.
+constexpr std::size_t SAMPLE_BYTES = 256 * 1024;
 
-inline bool isSpecial(char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; }
-
-// True when one of the eight bytes of w is a quote, comma, CR or LF.
-inline bool hasSpecialByte(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    return hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * ',')) | hasZero(w ^ (ones * '\r')) |
-           hasZero(w ^ (ones * '\n'));
+inline int lowestBit(std::uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long i;
+    _BitScanForward64(&i, x);
+    return static_cast<int>(i);
+#else
+    return __builtin_ctzll(x);
+#endif
 }
 
-// Position of the first quote, comma, CR or LF at or after i; n when none.
-inline std::size_t nextSpecial(const char* p, std::size_t i, std::size_t n) {
-    while (i + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (hasSpecialByte(w)) break;
-        i += 8;
+// Removes a cell's quotes in place and returns its new length. The cell
+// begins outside quotes; there a quote opens them, and inside them two quotes
+// stand for one quote of text while a single quote closes them.
+std::size_t unquoteInPlace(char* s, std::size_t n) {
+    std::size_t w = 0;
+    bool inside = false;
+    for (std::size_t r = 0; r < n; ++r) {
+        if (s[r] != '"') {
+            s[w++] = s[r];
+        } else if (!inside) {
+            inside = true;
+        } else if (r + 1 < n && s[r + 1] == '"') {
+            s[w++] = '"';
+            ++r;
+        } else {
+            inside = false;
+        }
     }
-    while (i < n && !isSpecial(p[i])) ++i;
-    return i;
+    return w;
 }
 
-// Line feeds in the text (or lone CRs when there is no line feed): an upper
-// bound of the rows still to come, so the cell list is allocated once.
+// Line feeds in the text (or lone CRs when there is no line feed).
 std::size_t countLineBreaks(const char* p, std::size_t n) {
     auto count = [&](char c) {
         std::size_t k = 0;
@@ -60,128 +70,167 @@ CsvTable::Column CsvTable::column(std::string_view name) const {
 }
 
 std::size_t CsvTable::memoryBytes() const {
-    std::size_t n = sizeof(*this) + buffer_.capacity() + cells_.capacity() * sizeof(Span) +
-                    fileName_.capacity();
+    std::size_t n = sizeof(*this) + buffer_.size() + cells_.capacity() * sizeof(Span) + fileName_.capacity();
     for (const auto& h : headers_) n += sizeof(h) + h.capacity();
     return n;
 }
 
+// Collects the cells of one table as the scanner finds them: the first line
+// with content gives the headers, every later line with content one row of
+// exactly one cell per header.
+class CsvTableBuilder {
+public:
+    CsvTableBuilder(CsvTable& table, char* text, std::size_t size) : table_(table), p_(text), n_(size) {}
+
+    // The cell text[start, end); `quoted` when it holds a quote. The common
+    // case (a data cell without quotes) stays small enough to be inlined.
+    void endCell(std::size_t start, std::size_t end, bool quoted) {
+        if (quoted || !haveHeaders_) {
+            endCellSlowly(start, end, quoted);
+            return;
+        }
+        const std::size_t length = end - start;
+        lineHasContent_ |= length != 0;
+        if (cellIndex_ < headerCount_) {
+            const std::string_view raw(p_ + start, length);
+            table_.cells_.push_back(mayNeedTrim(raw) ? trimmed(raw) : span(start, length));
+        }  // cells beyond the header count are ignored
+        ++cellIndex_;
+    }
+
+    // The line ends after `end`; a line whose raw cells are all empty is no line.
+    void endLine(std::size_t end) {
+        std::vector<CsvTable::Span>& cells = table_.cells_;
+        if (!lineHasContent_) {
+            if (haveHeaders_) cells.resize(rowStart_);
+        } else if (!haveHeaders_) {
+            table_.headers_.reserve(lineCells_.size());
+            for (const auto& c : lineCells_) table_.headers_.emplace_back(trim(std::string_view(p_ + c.offset, c.length)));
+            headerCount_ = table_.headers_.size();
+            haveHeaders_ = true;
+            cells.reserve(headerCount_ * (expectedRows(end) + 1));
+        } else {
+            while (cells.size() < rowStart_ + headerCount_) cells.push_back({0, 0});
+        }
+        lineCells_.clear();
+        rowStart_ = cells.size();
+        cellIndex_ = 0;
+        lineHasContent_ = false;
+    }
+
+    bool haveHeaders() const { return haveHeaders_; }
+
+private:
+    [[gnu::noinline]] void endCellSlowly(std::size_t start, std::size_t end, bool quoted) {
+        std::size_t length = end - start;
+        if (quoted) length = unquoteInPlace(p_ + start, length);
+        if (length) lineHasContent_ = true;
+        if (!haveHeaders_) {
+            lineCells_.push_back(span(start, length));
+        } else if (cellIndex_ < headerCount_) {
+            table_.cells_.push_back(trimmed(std::string_view(p_ + start, length)));
+        }
+        ++cellIndex_;
+    }
+
+    CsvTable::Span trimmed(std::string_view raw) const {
+        const std::string_view t = trim(raw);
+        return span(static_cast<std::size_t>(t.data() - p_), t.size());
+    }
+
+    static CsvTable::Span span(std::size_t offset, std::size_t length) {
+        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+    }
+
+    // The rows still to come, judged from the line breaks near the start of
+    // the rest: exact for a short text, close for a long one (the list grows
+    // if they were too few).
+    std::size_t expectedRows(std::size_t from) const {
+        const std::size_t rest = n_ - from;
+        const std::size_t sample = std::min(rest, SAMPLE_BYTES);
+        const std::size_t breaks = countLineBreaks(p_ + from, sample);
+        if (sample == rest) return breaks;
+        return static_cast<std::size_t>(static_cast<double>(breaks) * static_cast<double>(rest) / sample * 1.02) + 16;
+    }
+
+    CsvTable& table_;
+    char* p_;
+    std::size_t n_;
+    bool haveHeaders_ = false;
+    std::size_t headerCount_ = 0;
+    std::vector<CsvTable::Span> lineCells_;  // raw cells of the header line
+    bool lineHasContent_ = false;
+    std::size_t cellIndex_ = 0;
+    std::size_t rowStart_ = 0;
+};
+
 CsvTable parseCsv(std::string_view text, std::string_view fileName) {
-    return parseCsv(std::string(text), fileName);
+    return parseCsv(TextBuffer(std::string(text)), fileName);
 }
 
-// One forward pass. Every cell is written back into the text at the place
-// where it starts: an unquoted cell is already there, and removing quotes
-// only ever shortens a cell, so the write position never passes the read
-// position.
 CsvTable parseCsv(std::string&& text, std::string_view fileName) {
+    return parseCsv(TextBuffer(std::move(text)), fileName);
+}
+
+// One forward pass over blocks of 64 bytes. A comma or line break outside
+// quotes ends a cell; it is outside quotes when an even number of quotes
+// came before it, which the masks of the block tell for all 64 bytes at
+// once. A cell that holds a quote is unquoted in place, which only ever
+// shortens it. A CR LF pair is one line break.
+CsvTable parseCsv(TextBuffer&& text, std::string_view fileName) {
+    using namespace csv_blocks;
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw UserError("CSV文件过大，无法读取");
     }
     CsvTable table;
     table.fileName_ = std::string(fileName);
     table.buffer_ = std::move(text);
-    std::vector<CsvTable::Span>& cells = table.cells_;
     char* p = table.buffer_.data();
     const std::size_t n = table.buffer_.size();
-
-    bool haveHeaders = false;
-    std::size_t headerCount = 0;
-    std::vector<CsvTable::Span> lineCells;  // raw cells of the header line
-    bool inQuotes = false;
-    bool lineNonEmpty = false;
-    std::size_t cellIndex = 0;
-    std::size_t rowStart = 0;
+    CsvTableBuilder builder(table, p, n);
 
     // A leading byte-order mark is not content: it is removed from the first
     // header anyway, and a file of nothing but the mark is an empty file.
-    std::size_t r = table.buffer_.compare(0, BOM.size(), BOM) == 0 ? BOM.size() : 0;
-    std::size_t cellStart = r;  // where the current cell's text begins
-    std::size_t w = r;          // where its next byte goes
-
-    auto endCell = [&] {
-        const std::size_t len = w - cellStart;
-        if (len) lineNonEmpty = true;
-        if (!haveHeaders) {
-            lineCells.push_back({static_cast<std::uint32_t>(cellStart), static_cast<std::uint32_t>(len)});
-        } else if (cellIndex < headerCount) {
-            const std::string_view raw(p + cellStart, len);
-            if (len == 0 || (isPrintableAscii(raw.front()) && isPrintableAscii(raw.back()))) {
-                // No white-space character begins or ends with such a byte.
-                cells.push_back({static_cast<std::uint32_t>(cellStart), static_cast<std::uint32_t>(len)});
-            } else {
-                const std::string_view t = trim(raw);
-                cells.push_back({static_cast<std::uint32_t>(cellStart + (t.data() - raw.data())),
-                                 static_cast<std::uint32_t>(t.size())});
-            }
-        }  // cells beyond the header count are ignored
-        ++cellIndex;
-    };
-
-    auto endLine = [&] {
-        if (!lineNonEmpty) {
-            if (haveHeaders) cells.resize(rowStart);
-        } else if (!haveHeaders) {
-            table.headers_.reserve(lineCells.size());
-            for (const auto& c : lineCells) table.headers_.emplace_back(trim(std::string_view(p + c.offset, c.length)));
-            headerCount = table.headers_.size();
-            haveHeaders = true;
-            cells.reserve(headerCount * (countLineBreaks(p + r, n - r) + 1));
-        } else {
-            while (cells.size() < rowStart + headerCount) cells.push_back({0, 0});
+    const std::size_t start = table.buffer_.view().substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    std::size_t cellStart = start;
+    bool cellQuoted = false;     // the cell so far holds a quote
+    std::uint64_t inside = 0;    // all ones when the block begins inside quotes
+    char tail[BLOCK];
+    for (std::size_t base = start; base < n; base += BLOCK) {
+        const char* block = p + base;
+        if (n - base < BLOCK) {
+            std::memset(tail, 0, BLOCK);
+            std::memcpy(tail, block, n - base);
+            block = tail;
         }
-        lineCells.clear();
-        rowStart = cells.size();
-        cellIndex = 0;
-        lineNonEmpty = false;
-    };
-
-    auto startCell = [&] {
-        cellStart = r;
-        w = r;
-    };
-
-    while (r < n) {
-        if (!inQuotes) {
-            const std::size_t j = nextSpecial(p, r, n);
-            if (w != r) std::memmove(p + w, p + r, j - r);
-            w += j - r;
-            r = j;
-            if (r >= n) break;
-            const char c = p[r];
-            if (c == '"') {
-                inQuotes = true;
-                ++r;
-            } else if (c == ',') {
-                endCell();
-                ++r;
-                startCell();
-            } else {
-                r += (c == '\r' && r + 1 < n && p[r + 1] == '\n') ? 2 : 1;
-                endCell();
-                endLine();
-                startCell();
-            }
-        } else {
-            const void* q = std::memchr(p + r, '"', n - r);
-            const std::size_t j = q ? static_cast<std::size_t>(static_cast<const char*>(q) - p) : n;
-            if (w != r) std::memmove(p + w, p + r, j - r);
-            w += j - r;
-            r = j;
-            if (r >= n) break;
-            if (r + 1 < n && p[r + 1] == '"') {
-                p[w++] = '"';
-                r += 2;
-            } else {
-                inQuotes = false;
-                ++r;
-            }
+        const ByteMasks m = classify(block);
+        std::uint64_t quotedBytes = inside;
+        if (m.quotes != 0) {
+            quotedBytes ^= prefixParity(m.quotes);
+            inside = std::uint64_t{0} - (quotedBytes >> 63);
         }
+        std::uint64_t quotes = m.quotes;  // those not yet counted to a cell
+        for (std::uint64_t ends = (m.commas | m.lineBreaks) & ~quotedBytes; ends != 0; ends &= ends - 1) {
+            const int i = lowestBit(ends);
+            const std::uint64_t before = (std::uint64_t{1} << i) - 1;
+            const std::size_t at = base + static_cast<std::size_t>(i);
+            const bool quoted = cellQuoted || (quotes & before) != 0;
+            quotes &= ~before;
+            cellQuoted = false;
+            if (((m.lineBreaks >> i) & 1) == 0) {
+                builder.endCell(cellStart, at, quoted);
+            } else if (!(at == cellStart && at > start && p[at] == '\n' && p[at - 1] == '\r')) {
+                builder.endCell(cellStart, at, quoted);
+                builder.endLine(at + 1);
+            }  // else the LF of a CR LF, whose CR ended the line
+            cellStart = at + 1;
+        }
+        if (quotes != 0) cellQuoted = true;
     }
-    endCell();
-    endLine();
+    builder.endCell(cellStart, n, cellQuoted);
+    builder.endLine(n);
 
-    if (!haveHeaders) throw UserError("CSV文件为空");
+    if (!builder.haveHeaders()) throw UserError("CSV文件为空");
     return table;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 
 #include "intake/csv_table.h"
 #include "intake/decode.h"
+#include "intake/text.h"
 #include "intake/user_error.h"
 
 namespace corvana {
@@ -78,6 +80,90 @@ TEST(ParseCsv, EmptyInputsAreRefused) {
             FAIL() << "accepted: " << text;
         } catch (const UserError& e) {
             EXPECT_STREQ(e.what(), "CSV文件为空");
+        }
+    }
+}
+
+// The reader's rules one byte at a time, written apart from the reader
+// (which looks at 64 bytes at once): outside quotes a quote opens them;
+// inside, two quotes are one quote of text and one quote closes them; a comma
+// or line break outside quotes ends a cell; CR LF is one line break; a line
+// whose raw cells are all empty is no line; the first line gives the headers.
+struct ReferenceTable {
+    Headers headers;
+    Rows rows;
+    bool empty = true;
+};
+
+ReferenceTable referenceParse(std::string_view text) {
+    ReferenceTable t;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::string> line;
+    std::string cell;
+    bool inside = false;
+    auto endLine = [&] {
+        line.push_back(cell);
+        cell.clear();
+        bool content = false;
+        for (const auto& c : line) content = content || !c.empty();
+        if (content) {
+            std::vector<std::string> trimmed;
+            for (const auto& c : line) trimmed.emplace_back(trim(c));
+            if (t.empty) {
+                t.headers = trimmed;
+                t.empty = false;
+            } else {
+                trimmed.resize(t.headers.size());
+                t.rows.push_back(trimmed);
+            }
+        }
+        line.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inside) {
+            if (c != '"') {
+                cell += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else {
+                inside = false;
+            }
+        } else if (c == '"') {
+            inside = true;
+        } else if (c == ',') {
+            line.push_back(cell);
+            cell.clear();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endLine();
+        } else {
+            cell += c;
+        }
+    }
+    endLine();
+    return t;
+}
+
+// Random texts of the bytes that matter, white space and multi-byte
+// characters, short and long enough to cross many 64-byte blocks.
+TEST(ParseCsv, AgreesWithTheOneByteAtATimeRules) {
+    const std::vector<std::string> pieces = {"a", "bc", "\"", "\"\"", ",", "\r", "\n", "\r\n", " ",
+                                             "\xE3\x80\x80", "\xE9\x83\xAD", "\xC2\xA0", "xyz0123456789"};
+    std::mt19937 random(20251215);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        const int length = static_cast<int>(random() % (round % 10 == 0 ? 400 : 60));
+        for (int k = 0; k < length; ++k) text += pieces[random() % pieces.size()];
+        const ReferenceTable expected = referenceParse(text);
+        try {
+            const CsvTable t = parseCsv(text, "r.csv");
+            ASSERT_FALSE(expected.empty) << testing::PrintToString(text);
+            ASSERT_EQ(t.headers(), expected.headers) << testing::PrintToString(text);
+            ASSERT_EQ(rowsOf(t), expected.rows) << testing::PrintToString(text);
+        } catch (const UserError&) {
+            ASSERT_TRUE(expected.empty) << testing::PrintToString(text);
         }
     }
 }

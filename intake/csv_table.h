@@ -1,7 +1,6 @@
 #pragma once
 // One parsed CSV file. The cell texts live in one buffer (the decoded text
-// itself, unquoted in place); every row holds
-// exactly one (offset, length) pair per header. A header name is resolved
+// itself, unquoted in place); every row holds exactly one (offset, length) pair per header. A header name is resolved
 // to its column once (`column`), after which every cell access is O(1).
 // Tables are immutable after parsing; they are moved or shared, never copied.
 #include <cstddef>
@@ -9,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "intake/text_buffer.h"
 
 namespace corvana {
 
@@ -48,20 +49,22 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    friend CsvTable parseCsv(std::string&& text, std::string_view fileName);
+    friend CsvTable parseCsv(TextBuffer&& text, std::string_view fileName);
+    friend class CsvTableBuilder;
     struct Span {
         std::uint32_t offset;
         std::uint32_t length;
     };
     std::string fileName_;
     std::vector<std::string> headers_;
-    std::string buffer_;
+    TextBuffer buffer_;
     std::vector<Span> cells_;
 };
 
 // Turns decoded text into a table. Throws UserError("CSV文件为空") when the
 // text holds no line with a non-empty raw cell. The text becomes the table's
 // buffer: cells are unquoted in place, so nothing is copied.
+CsvTable parseCsv(TextBuffer&& text, std::string_view fileName);
 CsvTable parseCsv(std::string&& text, std::string_view fileName);
 // The same on a copy of the text.
 CsvTable parseCsv(std::string_view text, std::string_view fileName);

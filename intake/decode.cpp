@@ -20,11 +20,4 @@ std::string decodeCsvBytes(std::string&& bytes) {
     return std::move(bytes);
 }
 
-// The mark is one whole character, so the file is strict UTF-8 exactly when
-// the rest is.
-std::string decodeCsvBytesAfterUtf8Mark(std::string&& afterMark) {
-    if (isStrictUtf8(afterMark)) return std::move(afterMark);
-    return decodeGb18030(std::string(UTF8_BYTE_ORDER_MARK) + afterMark);
-}
-
 }  // namespace corvana

@@ -12,11 +12,6 @@ std::string decodeCsvBytes(std::string_view bytes);
 // The same, reusing the buffer of valid UTF-8 input instead of copying it.
 std::string decodeCsvBytes(std::string&& bytes);
 inline std::string decodeCsvBytes(const char* bytes) { return decodeCsvBytes(std::string_view(bytes)); }
-// The same for a file whose leading UTF-8 byte-order mark the reader has
-// already taken off: `afterMark` is the rest of the file. Valid UTF-8 comes
-// back as it is, neither copied nor moved; otherwise the whole file, mark
-// included, is decoded as gb18030.
-std::string decodeCsvBytesAfterUtf8Mark(std::string&& afterMark);
 
 // The byte-order mark that decodeCsvBytes drops.
 inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";

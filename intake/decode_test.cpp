@@ -94,21 +94,6 @@ TEST(DecodeCsvBytes, OneInvalidByteMakesTheWholeFileGb18030) {
     }
 }
 
-// A reader that took the mark off first gets what decodeCsvBytes gives for
-// the whole file: the rest as it is when it is UTF-8, else the whole file,
-// mark included, read as gb18030.
-TEST(DecodeCsvBytes, AfterUtf8MarkReadsAsTheWholeFile) {
-    for (const std::string& rest : {std::string(), UTF8_FILE, UTF8_BOM + UTF8_FILE, UTF8_FILE + "\xFF",
-                                    GB18030_FILE, std::string("\xBF") + UTF8_FILE}) {
-        SCOPED_TRACE(rest);
-        EXPECT_EQ(decodeCsvBytesAfterUtf8Mark(std::string(rest)), decodeCsvBytes(UTF8_BOM + rest));
-    }
-    // The text is the reader's own buffer when it is UTF-8.
-    std::string rest = UTF8_FILE;
-    const char* buffer = rest.data();
-    EXPECT_EQ(decodeCsvBytesAfterUtf8Mark(std::move(rest)).data(), buffer);
-}
-
 TEST(DecodeCsvBytes, Gb18030FileReadsLikeTheUtf8File) {
     EXPECT_EQ(decodeCsvBytes(GB18030_FILE), UTF8_FILE);
     // The gb18030 mark becomes U+FEFF, which the parser removes from the first header.

@@ -10,6 +10,7 @@
 
 #include "intake/csv_table.h"
 #include "intake/decode.h"
+#include "intake/file_bytes.h"
 #include "workbench/wasm_boundary.h"
 
 namespace corvana::wasm {
@@ -46,11 +47,11 @@ private:
     std::shared_ptr<const CsvTable> table_;
 };
 
-// decodeCsvBytes then parseCsv, as every upload does: a CsvTable handle, or
+// parseCsvFile, as every upload does: a CsvTable handle, or
 // {error: message} when the file holds no line ("CSV文件为空").
 val parseTable(const val& bytes, const std::string& fileName) {
     std::string raw = bytesOf(bytes);
-    return guarded([&] { return val(TableHandle(parseCsv(decodeCsvBytes(std::move(raw)), fileName))); });
+    return guarded([&] { return val(TableHandle(parseCsvFile(TextBuffer(std::move(raw)), fileName))); });
 }
 
 // The decoded text of a file (strict UTF-8, else gb18030).

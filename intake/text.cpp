@@ -1,11 +1,13 @@
 #include "intake/text.h"
 
+#include <array>
+
 namespace corvana {
 
 namespace {
 
 // The one white-space set, as text.h lists it.
-bool isWhiteSpace(char32_t c) {
+constexpr bool isWhiteSpace(char32_t c) {
     if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c < 0xA0) return false;
     switch (c) {
@@ -17,7 +19,30 @@ bool isWhiteSpace(char32_t c) {
     }
 }
 
+// The first and last bytes of the UTF-8 forms of the white-space characters
+// (all of them below U+10000).
+constexpr std::array<unsigned char, 256> whiteSpaceEdges() {
+    std::array<unsigned char, 256> edges{};
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (!isWhiteSpace(c)) continue;
+        if (c < 0x80) {
+            edges[c] |= 1 | 2;
+        } else if (c < 0x800) {
+            edges[0xC0 | (c >> 6)] |= 1;
+            edges[0x80 | (c & 0x3F)] |= 2;
+        } else {
+            edges[0xE0 | (c >> 12)] |= 1;
+            edges[0x80 | (c & 0x3F)] |= 2;
+        }
+    }
+    return edges;
+}
+
 }  // namespace
+
+namespace text_detail {
+extern const std::array<unsigned char, 256> WHITE_SPACE_EDGES = whiteSpaceEdges();
+}  // namespace text_detail
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);

@@ -1,6 +1,7 @@
 #pragma once
 // The one white-space set and the one trim of the whole core, plus small
 // UTF-8 helpers. Text is UTF-8 everywhere inside the core.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,18 @@ namespace corvana {
 std::size_t whiteSpaceAt(std::string_view s, std::size_t i);
 
 std::string_view trim(std::string_view s);
+
+namespace text_detail {
+// Bit 1: some white-space character begins with this byte; bit 2: one ends with it.
+extern const std::array<unsigned char, 256> WHITE_SPACE_EDGES;
+}  // namespace text_detail
+
+// False when trim(s) is s itself, as the first and last bytes alone tell:
+// a cheap test before the trim.
+inline bool mayNeedTrim(std::string_view s) {
+    return !s.empty() && ((text_detail::WHITE_SPACE_EDGES[static_cast<unsigned char>(s.front())] & 1) |
+                          (text_detail::WHITE_SPACE_EDGES[static_cast<unsigned char>(s.back())] & 2));
+}
 bool isBlank(std::string_view s);  // empty or white space only
 std::string removeWhiteSpace(std::string_view s);
 // Every run of white space becomes one ASCII space; then the text is trimmed.

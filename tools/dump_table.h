@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "intake/csv_table.h"
-#include "intake/decode.h"
+#include "intake/file_bytes.h"
 #include "intake/user_error.h"
 
 namespace corvana {
@@ -19,7 +19,7 @@ inline nlohmann::json dumpTable(std::string_view bytes, const std::string& fileN
     nlohmann::json j;
     j["fileName"] = fileName;
     try {
-        const CsvTable table = parseCsv(decodeCsvBytes(bytes), fileName);
+        const CsvTable table = parseCsvFile(TextBuffer(std::string(bytes)), fileName);
         j["headers"] = table.headers();
         j["rowCount"] = table.rowCount();
         nlohmann::json rows = nlohmann::json::array();

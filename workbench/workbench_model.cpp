@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "intake/dates.h"
-#include "intake/decode.h"
+#include "intake/file_bytes.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
@@ -53,7 +53,7 @@ std::string messageOr(const std::exception& e, std::string_view fallback) {
 
 ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName) {
     try {
-        return {std::make_shared<const CsvTable>(parseCsv(decodeCsvBytes(std::move(bytes)), fileName)), {}};
+        return {std::make_shared<const CsvTable>(parseCsvFile(TextBuffer(std::move(bytes)), fileName)), {}};
     } catch (const UserError& e) {
         return {nullptr, e.what()};
     } catch (const std::exception&) {

@@ -1,0 +1,47 @@
+#pragma once
+// The text that a table's cells point into. It is writable, because cells are
+// unquoted in place, and it is either a string of its own or bytes that the
+// reader holds in some other way (a private mapping of the file, say), kept
+// alive by a keeper for as long as the buffer lives.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace corvana {
+
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    explicit TextBuffer(std::string text) {
+        auto owned = std::make_shared<std::string>(std::move(text));
+        data_ = owned->data();
+        size_ = owned->size();
+        keeper_ = std::move(owned);
+    }
+    // `size` writable bytes at `data`, valid while `keeper` lives.
+    TextBuffer(char* data, std::size_t size, std::shared_ptr<void> keeper)
+        : data_(data), size_(size), keeper_(std::move(keeper)) {}
+    TextBuffer(TextBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          keeper_(std::move(other.keeper_)) {}
+    TextBuffer& operator=(TextBuffer&& other) noexcept {
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        keeper_ = std::move(other.keeper_);
+        return *this;
+    }
+
+    char* data() { return data_; }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::shared_ptr<void> keeper_;
+};
+
+}  // namespace corvana
