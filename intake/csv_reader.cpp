@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -69,8 +70,16 @@ CsvTable::Column CsvTable::column(std::string_view name) const {
     return NO_COLUMN;
 }
 
+std::string_view CsvTable::wideCell(std::size_t index) const {
+    const auto it = std::lower_bound(wideCells_.begin(), wideCells_.end(), index,
+                                     [](const WideCell& c, std::size_t i) { return c.index < i; });
+    return std::string_view(buffer_.data() + it->offset, it->length);
+}
+
 std::size_t CsvTable::memoryBytes() const {
-    std::size_t n = sizeof(*this) + buffer_.size() + cells_.capacity() * sizeof(Span) + fileName_.capacity();
+    std::size_t n = sizeof(*this) + buffer_.size() + cells_.capacity() * sizeof(Span) +
+                    rowStarts_.capacity() * sizeof(std::uint32_t) + wideCells_.capacity() * sizeof(WideCell) +
+                    fileName_.capacity();
     for (const auto& h : headers_) n += sizeof(h) + h.capacity();
     return n;
 }
@@ -93,27 +102,41 @@ public:
         lineHasContent_ |= length != 0;
         if (cellIndex_ < headerCount_) {
             const std::string_view raw(p_ + start, length);
-            table_.cells_.push_back(mayNeedTrim(raw) ? trimmed(raw) : span(start, length));
+            if (mayNeedTrim(raw)) {
+                addCell(trim(raw));
+            } else {
+                addCell(start, length);
+            }
         }  // cells beyond the header count are ignored
         ++cellIndex_;
     }
 
-    // The line ends after `end`; a line whose raw cells are all empty is no line.
-    void endLine(std::size_t end) {
+    // The line ends before `next`, where the next line begins; a line whose
+    // raw cells are all empty is no line.
+    void endLine(std::size_t next) {
         std::vector<CsvTable::Span>& cells = table_.cells_;
         if (!lineHasContent_) {
-            if (haveHeaders_) cells.resize(rowStart_);
+            if (haveHeaders_) {
+                cells.resize(rowStart_);
+                while (!table_.wideCells_.empty() && table_.wideCells_.back().index >= rowStart_) {
+                    table_.wideCells_.pop_back();
+                }
+            }
         } else if (!haveHeaders_) {
             table_.headers_.reserve(lineCells_.size());
-            for (const auto& c : lineCells_) table_.headers_.emplace_back(trim(std::string_view(p_ + c.offset, c.length)));
+            for (const std::string_view c : lineCells_) table_.headers_.emplace_back(trim(c));
             headerCount_ = table_.headers_.size();
             haveHeaders_ = true;
-            cells.reserve(headerCount_ * (expectedRows(end) + 1));
+            const std::size_t rows = expectedRows(next) + 1;
+            cells.reserve(headerCount_ * rows);
+            table_.rowStarts_.reserve(rows);
         } else {
-            while (cells.size() < rowStart_ + headerCount_) cells.push_back({0, 0});
+            cells.resize(rowStart_ + headerCount_, CsvTable::Span{0, 0});
+            table_.rowStarts_.push_back(static_cast<std::uint32_t>(lineStart_));
         }
         lineCells_.clear();
         rowStart_ = cells.size();
+        lineStart_ = next;
         cellIndex_ = 0;
         lineHasContent_ = false;
     }
@@ -126,20 +149,26 @@ private:
         if (quoted) length = unquoteInPlace(p_ + start, length);
         if (length) lineHasContent_ = true;
         if (!haveHeaders_) {
-            lineCells_.push_back(span(start, length));
+            lineCells_.emplace_back(p_ + start, length);
         } else if (cellIndex_ < headerCount_) {
-            table_.cells_.push_back(trimmed(std::string_view(p_ + start, length)));
+            addCell(trim(std::string_view(p_ + start, length)));
         }
         ++cellIndex_;
     }
 
-    CsvTable::Span trimmed(std::string_view raw) const {
-        const std::string_view t = trim(raw);
-        return span(static_cast<std::size_t>(t.data() - p_), t.size());
-    }
+    void addCell(std::string_view text) { addCell(static_cast<std::size_t>(text.data() - p_), text.size()); }
 
-    static CsvTable::Span span(std::size_t offset, std::size_t length) {
-        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+    // Offsets within the row and lengths that do not fit in 16 bits go to the
+    // table's list of wide cells.
+    void addCell(std::size_t offset, std::size_t length) {
+        const std::size_t inRow = offset - lineStart_;
+        if (inRow < CsvTable::WIDE && length < CsvTable::WIDE) {
+            table_.cells_.push_back({static_cast<std::uint16_t>(inRow), static_cast<std::uint16_t>(length)});
+        } else {
+            table_.wideCells_.push_back({table_.cells_.size(), static_cast<std::uint32_t>(offset),
+                                         static_cast<std::uint32_t>(length)});
+            table_.cells_.push_back({CsvTable::WIDE, 0});
+        }
     }
 
     // The rows still to come, judged from the line breaks near the start of
@@ -158,10 +187,11 @@ private:
     std::size_t n_;
     bool haveHeaders_ = false;
     std::size_t headerCount_ = 0;
-    std::vector<CsvTable::Span> lineCells_;  // raw cells of the header line
+    std::vector<std::string_view> lineCells_;  // raw cells of the header line
     bool lineHasContent_ = false;
     std::size_t cellIndex_ = 0;
-    std::size_t rowStart_ = 0;
+    std::size_t rowStart_ = 0;   // the line's first cell in the table's list
+    std::size_t lineStart_ = 0;  // where the line begins in the text
 };
 
 CsvTable parseCsv(std::string_view text, std::string_view fileName) {

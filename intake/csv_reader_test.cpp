@@ -168,6 +168,17 @@ TEST(ParseCsv, AgreesWithTheOneByteAtATimeRules) {
     }
 }
 
+// Cells are kept in 16 bits of offset within their row and 16 of length;
+// longer rows and cells are kept apart and read the same.
+TEST(ParseCsv, LongRowsAndCellsReadInFull) {
+    const std::string longCell(70000, 'x');
+    const std::string manyCommas(70000, ',');
+    const std::string text = "a,b,c\n" + longCell + ",1,2\n" + manyCommas + "\n" +
+                             std::string(66000, ' ') + "y,\"" + longCell + "\"\"\",3\nu,v,w\n";
+    const CsvTable t = parseCsv(text, "long.csv");
+    EXPECT_EQ(rowsOf(t), (Rows{{longCell, "1", "2"}, {"y", longCell + "\"", "3"}, {"u", "v", "w"}}));
+}
+
 TEST(ParseCsv, BomOnlyFileDecodesToEmptyAndIsRefused) {
     EXPECT_THROW((void)parseCsv(decodeCsvBytes("\xEF\xBB\xBF"), "x.csv"), UserError);
 }

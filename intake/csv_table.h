@@ -1,7 +1,9 @@
 #pragma once
 // One parsed CSV file. The cell texts live in one buffer (the decoded text
-// itself, unquoted in place); every row holds exactly one (offset, length) pair per header. A header name is resolved
-// to its column once (`column`), after which every cell access is O(1).
+// itself, unquoted in place); every row holds exactly one cell per header,
+// four bytes each: where the cell starts within its row and its length (a
+// cell that does not fit in 16 bits of each is kept apart). A header name is
+// resolved to its column once (`column`), after which every cell access is O(1).
 // Tables are immutable after parsing; they are moved or shared, never copied.
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ public:
     const std::string& fileName() const { return fileName_; }
     const std::vector<std::string>& headers() const { return headers_; }
     std::size_t columnCount() const { return headers_.size(); }
-    std::size_t rowCount() const { return columnCount() == 0 ? 0 : cells_.size() / columnCount(); }
+    std::size_t rowCount() const { return rowStarts_.size(); }
 
     bool hasHeader(std::string_view name) const { return column(name) != NO_COLUMN; }
     Column column(std::string_view name) const;
@@ -37,8 +39,10 @@ public:
     // The trimmed cell of a row; empty text for NO_COLUMN.
     std::string_view cell(std::size_t row, Column col) const {
         if (col < 0) return {};
-        const Span& s = cells_[row * headers_.size() + static_cast<std::size_t>(col)];
-        return std::string_view(buffer_.data() + s.offset, s.length);
+        const std::size_t i = row * headers_.size() + static_cast<std::size_t>(col);
+        const Span s = cells_[i];
+        if (s.offset == WIDE) return wideCell(i);
+        return std::string_view(buffer_.data() + rowStarts_[row] + s.offset, s.length);
     }
     // Convenience lookup by name (resolves the header on every call).
     std::string_view cell(std::size_t row, std::string_view header) const {
@@ -51,14 +55,24 @@ public:
 private:
     friend CsvTable parseCsv(TextBuffer&& text, std::string_view fileName);
     friend class CsvTableBuilder;
+    // A cell within its row; offset WIDE: the cell is in wideCells_.
     struct Span {
-        std::uint32_t offset;
+        std::uint16_t offset;
+        std::uint16_t length;
+    };
+    static constexpr std::uint16_t WIDE = 0xFFFF;
+    struct WideCell {
+        std::size_t index;  // row * columnCount() + column
+        std::uint32_t offset;  // in the buffer
         std::uint32_t length;
     };
+    std::string_view wideCell(std::size_t index) const;
     std::string fileName_;
     std::vector<std::string> headers_;
     TextBuffer buffer_;
+    std::vector<std::uint32_t> rowStarts_;  // where each row's text begins in the buffer
     std::vector<Span> cells_;
+    std::vector<WideCell> wideCells_;  // in the order of their index
 };
 
 // Turns decoded text into a table. Throws UserError("CSV文件为空") when the
