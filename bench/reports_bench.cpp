@@ -35,7 +35,7 @@ extern char** environ;
 #include "bench/timing.h"
 #include "intake/csv_table.h"
 #include "intake/dates.h"
-#include "intake/decode.h"
+#include "intake/file_bytes.h"
 #include "intake/utf8_check.h"
 #include "intake/recognition.h"
 #include "output/report_document.h"
@@ -97,7 +97,9 @@ std::string readBytes(const fs::path& path) {
 }
 
 // What every upload does with a file.
-CsvTable readTable(const fs::path& path) { return parseCsv(decodeCsvBytes(readBytes(path)), path.filename().string()); }
+CsvTable readTable(const fs::path& path) {
+    return parseCsvFile(TextBuffer(readBytes(path)), path.filename().string());
+}
 
 // ---- child processes -------------------------------------------------------------
 
@@ -215,8 +217,8 @@ std::vector<std::string> dailyCommand(const std::string& cli, const std::vector<
 double dailyParseSeconds(int repeat, const DailyFiles& files) {
     DailyTables tables;
     return bestSeconds(repeat, [&] {
-        tables.roster = parseCsv(decodeCsvBytes(files.roster), "roster.csv");
-        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = parseCsv(decodeCsvBytes(files.lines[i]), "calls.csv");
+        tables.roster = parseCsvFile(TextBuffer(files.roster), "roster.csv");
+        for (std::size_t i = 0; i < 5; ++i) tables.lines[i] = parseCsvFile(TextBuffer(files.lines[i]), "calls.csv");
     });
 }
 
@@ -329,8 +331,8 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
 
     CsvTable stats, details;
     r.parseSeconds = bestSeconds(o.repeat, [&] {
-        stats = parseCsv(decodeCsvBytes(files.stats), "stats.csv");
-        details = parseCsv(decodeCsvBytes(files.details), "details.csv");
+        stats = parseCsvFile(TextBuffer(files.stats), "stats.csv");
+        details = parseCsvFile(TextBuffer(files.details), "details.csv");
     });
 
     auto compute = [&] {

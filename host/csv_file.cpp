@@ -81,7 +81,7 @@ void catchBusErrors() {
 // The mapping is made readable first and writable after: asked for a
 // writable private mapping at once, the kernel would fill it with copies.
 std::shared_ptr<void> mapFile(int fd, std::size_t size) {
-    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (pages == MAP_FAILED) return nullptr;
     std::shared_ptr<void> mapping(pages, [size](void* p) { ::munmap(p, size); });
     if (::mprotect(pages, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
