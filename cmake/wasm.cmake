@@ -6,7 +6,7 @@
 # - the ctest test `workbench_wasm` loads the daily and weekly fixtures into a
 #   WorkbenchSession of the WebAssembly build and passes them to
 #   corvana-report, and checks that the alerts and documents are the same.
-# - the ctest test `wasm_utf8_check` holds the WebAssembly build's portable
+# - the ctest test `wasm_utf8_check` holds the WebAssembly build's vectorised
 #   UTF-8 check to the platform's strict UTF-8 decoder on generated inputs.
 # The WebAssembly build itself lives in CORVANA_WASM_DIR (build/wasm by
 # default). When it is missing the test is skipped, except under CI, where it
@@ -29,7 +29,7 @@ if(CORVANA_TESTS)
   set_tests_properties(wasm_fixtures PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
-  # The WebAssembly build's portable UTF-8 check against the platform's decoder.
+  # The WebAssembly build's vectorised UTF-8 check against the platform's decoder.
   add_test(NAME wasm_utf8_check
            COMMAND ${CORVANA_NODE} --test --test-reporter=tap intake/utf8_check_wasm.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

@@ -7,6 +7,11 @@
 #if defined(CORVANA_SIMD_UTF8)
 #include <simdjson.h>
 #endif
+#include "intake/utf8_check_simd128.h"
+
+#if defined(__EMSCRIPTEN__) && !defined(__wasm_simd128__)
+#error "the WebAssembly build checks UTF-8 on 128-bit vectors: compile it with -msimd128"
+#endif
 
 namespace corvana {
 
@@ -101,6 +106,12 @@ bool isStrictUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes
 std::string strictUtf8Implementation() {
     return "vectorised (" + simdjson::get_active_implementation()->name() + ")";
 }
+
+#elif defined(__wasm_simd128__)
+
+bool isStrictUtf8(std::string_view bytes) { return isStrictUtf8Simd128(bytes); }
+
+std::string strictUtf8Implementation() { return "vectorised (wasm simd128)"; }
 
 #else
 

@@ -3,9 +3,10 @@
 // overlong forms, no surrogates, nothing above U+10FFFF, no truncated or
 // stray continuation bytes.
 //
-// Two implementations give the same answer on every input: a vectorised one
-// (native builds, through simdjson's validator) and a portable one (every
-// build; the only one of the WebAssembly build).
+// The implementations give the same answer on every input: a vectorised one
+// (native builds through simdjson's validator, the WebAssembly build on its
+// 128-bit vectors, intake/utf8_check_simd128.h) and a portable one (every
+// build, the reference the others are held to).
 #include <string>
 #include <string_view>
 

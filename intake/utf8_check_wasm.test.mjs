@@ -1,9 +1,11 @@
-// The WebAssembly build's strict UTF-8 check (the portable one) against the
-// platform's strict UTF-8 decoder, through decodeCsvBytes: bytes that are
-// strict UTF-8 come back as that text, any others are read as gb18030. The
-// cases are generated: the edge sequences at every offset inside longer texts,
-// and randomly damaged text. The native build holds its vectorised check to
-// the same answers in intake/utf8_check_test.cpp.
+// The WebAssembly build's strict UTF-8 check (the one on 128-bit vectors,
+// intake/utf8_check_simd128.cpp) against the platform's strict UTF-8 decoder,
+// through decodeCsvBytes: bytes that are strict UTF-8 come back as that text,
+// any others are read as gb18030. The cases are generated: the edge sequences
+// at every offset inside longer texts and at their end, so that every position
+// in the check's 16-byte blocks and 64-byte runs of ASCII and every crossing
+// between them is seen, and randomly damaged text. The native build holds its
+// vectorised check to the same answers in intake/utf8_check_test.cpp.
 //   CORVANA_WASM_DIR=build/wasm node --test intake/utf8_check_wasm.test.mjs
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -44,6 +46,9 @@ const EDGES = {
   largestCodePoint: [0xf4, 0x8f, 0xbf, 0xbf], aboveUnicode: [0xf4, 0x90, 0x80, 0x80], leadF5: [0xf5, 0x80, 0x80, 0x80],
   byteFF: [0xff], strayContinuation: [0x80], truncatedThreeByte: [0xe5, 0x9b], truncatedFourByte: [0xf0, 0x9f, 0x98],
   threeByteCutByAscii: [0xe5, 0x9b, 0x2c], chineseCharacter: [0xe5, 0x9b, 0x9e],
+  truncatedTwoByte: [0xc3], fourByteCutByLead: [0xf0, 0x9f, 0xe5, 0x9b, 0x9e],
+  continuationAfterTwoByte: [0xc3, 0xa9, 0xa9], continuationAfterThreeByte: [0xe5, 0x9b, 0x9e, 0x80],
+  continuationAfterFourByte: [0xf0, 0x9f, 0x98, 0x80, 0x80],
 };
 const UNITS = [[0x61], [0xe5, 0x9b, 0x9e], [0xf0, 0x9f, 0x98, 0x80]];
 
@@ -64,12 +69,15 @@ test('every edge sequence at every offset of ASCII, Chinese and four-byte text, 
 
 test('randomly damaged text', { skip }, () => {
   let seed = 20251215;
+  // In 32-bit integers: as a product of doubles the step loses its low bits
+  // and falls into a cycle of about ten thousand values.
   const random = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return (seed >>> 8) % n;
   };
+  // A run of 70 ASCII bytes among them reaches the check's 64-byte ASCII path.
   const units = [[0x61], [0x2c], [0x0d, 0x0a], [0xc3, 0xa9], [0xe5, 0x9b, 0x9e], [0xe8, 0xae, 0xbf],
-    [0xef, 0xbb, 0xbf], [0xf0, 0x9f, 0x98, 0x80], [0xf4, 0x8f, 0xbf, 0xbf]];
+    [0xef, 0xbb, 0xbf], [0xf0, 0x9f, 0x98, 0x80], [0xf4, 0x8f, 0xbf, 0xbf], new Array(70).fill(0x61)];
   const inputs = [];
   for (let round = 0; round < 3000; ++round) {
     const text = [];
