@@ -24,7 +24,8 @@ if(CORVANA_FUZZ)
 
   # A fuzz build makes the fuzzers only; the command line and the native
   # libraries stay configured but are built only when asked for by name.
-  foreach(_target corvana-report corvana_cli corvana_native)
+  foreach(_target corvana-report corvana_cli corvana_collator corvana_drawing_render corvana_page_server
+                  corvana_chart_module corvana_page_server_module)
     if(TARGET ${_target})
       get_target_property(_type ${_target} TYPE)
       if(NOT _type STREQUAL "INTERFACE_LIBRARY")

@@ -8,7 +8,8 @@
 # Each target here is built only for a program that needs it (the fuzz build needs none).
 add_executable(corvana_embed_resources EXCLUDE_FROM_ALL tools/embed_resources.cpp host/media_type.cpp)
 target_include_directories(corvana_embed_resources PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(corvana_embed_resources PRIVATE PkgConfig::BROTLI)
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+target_link_libraries(corvana_embed_resources PRIVATE PkgConfig::BROTLIENC)
 
 # corvana_page_table(<target> <folder>): a static library <target> holding
 # pageResources() with the files of <folder>. The table is generated again
@@ -23,8 +24,9 @@ function(corvana_page_table target folder)
     DEPENDS corvana_embed_resources ${_dir}/files.txt ${_files}
     COMMENT "Compressing ${folder} into ${target}"
     VERBATIM)
+  # The table is data only: reading it (host/resources.h) is the server's job.
   add_library(${target} STATIC EXCLUDE_FROM_ALL ${_dir}/page_resources.cpp)
-  target_link_libraries(${target} PUBLIC corvana_resources)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 if(NOT CORVANA_PAGE_DIR)
@@ -37,8 +39,8 @@ if(CORVANA_TESTS)
   corvana_page_table(corvana_fixture_page ${CMAKE_CURRENT_SOURCE_DIR}/testdata/page)
   add_executable(corvana-report-fixture-page host/corvana_report.cpp)
   target_link_libraries(corvana-report-fixture-page PRIVATE corvana_cli corvana_fixture_page)
-  target_link_libraries(host_tests PRIVATE corvana_fixture_page PkgConfig::HTTPLIB)
-  target_compile_definitions(host_tests PRIVATE
+  target_link_libraries(host_tests PRIVATE corvana_fixture_page corvana_page_server PkgConfig::HTTPLIB)
+  target_compile_definitions(host_tests PRIVATE ${CORVANA_MODULE_FILES}
     CORVANA_FIXTURE_PAGE_REPORT="$<TARGET_FILE:corvana-report-fixture-page>")
   add_dependencies(host_tests corvana-report-fixture-page)
 endif()

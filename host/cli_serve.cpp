@@ -7,7 +7,7 @@
 
 #include "host/cli.h"
 #include "host/page_resources.h"
-#include "host/page_server.h"
+#include "host/modules.h"
 #include "intake/user_error.h"
 
 namespace corvana::cli {
@@ -23,7 +23,7 @@ std::string pageAddress(const std::string& host, int port) {
 // until then. Both signals (and SIGPIPE, which a client that hangs up would
 // raise while the server writes to it) are blocked before the server's
 // threads start, so that this thread alone takes them, through sigwait.
-bool serveUntilInterrupted(host::PageServer& server) {
+bool serveUntilInterrupted(host::ModulePageServer& server) {
     sigset_t stopSignals, blocked, previous;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -61,7 +61,7 @@ void addServeCommand(CLI::App& app, Io& io) {
     cmd->add_option("--port", *port, "端口（0：任选一个空闲端口）")->check(CLI::Range(0, 65535))->capture_default_str();
     cmd->callback([&io, host, port] {
         try {
-            host::PageServer server(host::pageResources());
+            host::ModulePageServer server(host::pageResources());
             const int bound = server.bind(*host, *port);
             io.out << "岚枢已启动：" << pageAddress(*host, bound) << "\n按 Ctrl+C 停止。" << std::endl;
             if (!serveUntilInterrupted(server)) throw UserError("服务意外中止。");

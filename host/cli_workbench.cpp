@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "host/cli.h"
+#include "host/modules.h"
 #include "host/parallel_read.h"
-#include "intake/user_error.h"
-#include "output/drawing_render.h"
 #include "intake/collator.h"
+#include "intake/user_error.h"
 
 namespace corvana::cli {
 
@@ -22,8 +22,8 @@ WorkbenchSnapshot CliWorkbench::dispatch(WorkbenchAction action, bool renderChar
     for (const WorkbenchEffect& effect : effects) {
         const auto* charts = std::get_if<RenderCharts>(&effect);
         if (charts && renderCharts) {
-            ChartImagesRendered images{charts->reportId, renderDrawingDataUri(charts->bar),
-                                       charts->pie ? renderDrawingDataUri(*charts->pie) : std::string()};
+            ChartImagesRendered images{charts->reportId, host::renderChartDataUri(charts->bar),
+                                       charts->pie ? host::renderChartDataUri(*charts->pie) : std::string()};
             result = model_->dispatch(std::move(images));
         }
     }

@@ -19,9 +19,10 @@ public:
     WorkbenchModel& model() { return *model_; }
 
     // Dispatches an action and performs its effects as a shell without a
-    // screen does: charts are rendered natively (unless `renderCharts` is
-    // false, for figures only), nothing is scrolled, copied or saved. Throws
-    // UserError with the alert's message when the action leaves one.
+    // screen does: charts are rendered natively by the chart module (unless
+    // `renderCharts` is false, for figures only), nothing is scrolled, copied
+    // or saved. Throws UserError with the alert's message when the action
+    // leaves one, or when the chart module cannot be loaded.
     WorkbenchSnapshot dispatch(WorkbenchAction action, bool renderCharts = true);
     // Reads files into slots, as picks in the slots' file choosers do, in the
     // mode that is current. The files are read and parsed at once, on threads

@@ -1,0 +1,36 @@
+#pragma once
+// corvana-report's modules (host/module_interface.h), each loaded from the
+// program's own folder when it is first needed, behind the function and the
+// class the commands use. A module that is missing or cannot be loaded is a
+// UserError with the message the user sees.
+#include <string>
+
+#include "host/module_interface.h"
+#include "host/resources.h"
+#include "output/drawing.h"
+
+namespace corvana::host {
+
+// renderDrawingDataUri (output/drawing_render.h), done by the chart module.
+std::string renderChartDataUri(const Drawing& drawing);
+
+// PageServer (host/page_server.h), run by the page server module: the same
+// methods, refusals and threads.
+class ModulePageServer {
+public:
+    // The resources' bytes must outlive the server (the program's page table does).
+    explicit ModulePageServer(ResourceTable resources);
+    ~ModulePageServer();
+    ModulePageServer(const ModulePageServer&) = delete;
+    ModulePageServer& operator=(const ModulePageServer&) = delete;
+
+    int bind(const std::string& host, int port);
+    bool run();
+    void stop();
+
+private:
+    const CorvanaPageServerModule& module_;
+    CorvanaPageServer* server_ = nullptr;
+};
+
+}  // namespace corvana::host

@@ -1,0 +1,71 @@
+// The page server module: PageServer behind the C interface of
+// host/module_interface.h, built as a shared module with cpp-httplib.
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/module_interface.h"
+#include "host/page_server.h"
+#include "host/resources.h"
+
+// The page's files as the server reads them, pointing into the program's
+// table, and the server of them.
+struct CorvanaPageServer {
+    explicit CorvanaPageServer(std::vector<corvana::host::Resource> files)
+        : resources(std::move(files)), server(resources) {}
+    std::vector<corvana::host::Resource> resources;
+    corvana::host::PageServer server;
+};
+
+namespace {
+
+void tell(CorvanaTextSink sink, void* context, const std::exception& e) {
+    const std::string_view message = e.what();
+    sink(context, message.data(), message.size());
+}
+
+CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, CorvanaTextSink refusal, void* context) {
+    try {
+        std::vector<corvana::host::Resource> files;
+        files.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const CorvanaResource& r = resources[i];
+            files.push_back({std::string_view(r.path, r.pathLength), std::string_view(r.mediaType, r.mediaTypeLength),
+                             {r.brotli, r.brotliLength}, r.size});
+        }
+        return new CorvanaPageServer(std::move(files));
+    } catch (const std::exception& e) {
+        tell(refusal, context, e);
+        return nullptr;
+    }
+}
+
+int bindServer(CorvanaPageServer* server, const char* host, size_t hostLength, int port, CorvanaTextSink refusal,
+               void* context) {
+    try {
+        return server->server.bind(std::string(host, hostLength), port);
+    } catch (const std::exception& e) {
+        tell(refusal, context, e);
+        return 0;
+    }
+}
+
+// An error that ends the server is an end on an error of its own.
+int runServer(CorvanaPageServer* server) {
+    try {
+        return server->server.run() ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void stopServer(CorvanaPageServer* server) { server->server.stop(); }
+
+void destroyServer(CorvanaPageServer* server) { delete server; }
+
+}  // namespace
+
+const CorvanaPageServerModule corvana_page_server_module = {createServer, bindServer, runServer, stopServer,
+                                                                     destroyServer};
