@@ -165,10 +165,14 @@ private:
         if (inRow < CsvTable::WIDE && length < CsvTable::WIDE) {
             table_.cells_.push_back({static_cast<std::uint16_t>(inRow), static_cast<std::uint16_t>(length)});
         } else {
-            table_.wideCells_.push_back({table_.cells_.size(), static_cast<std::uint32_t>(offset),
-                                         static_cast<std::uint32_t>(length)});
-            table_.cells_.push_back({CsvTable::WIDE, 0});
+            addWideCell(offset, length);
         }
+    }
+
+    [[gnu::noinline]] void addWideCell(std::size_t offset, std::size_t length) {
+        table_.wideCells_.push_back(
+            {table_.cells_.size(), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+        table_.cells_.push_back({CsvTable::WIDE, 0});
     }
 
     // The rows still to come, judged from the line breaks near the start of

@@ -111,7 +111,12 @@ std::optional<Date> parseCellDate(std::string_view cell) {
         (cell[4] == '-' || cell[4] == '/') && isDigit(cell[5]) && isDigit(cell[6]) &&
         (cell[7] == '-' || cell[7] == '/') && isDigit(cell[8]) && isDigit(cell[9])) {
         auto two = [&](std::size_t i) { return (cell[i] - '0') * 10 + (cell[i + 1] - '0'); };
-        return Date::fromCivil(two(0) * 100 + two(2), two(5), two(8));
+        const int month = two(5);
+        // Months 1..12 need no carrying into years; the day may still run past the month's end.
+        if (month >= 1 && month <= 12) {
+            return Date::fromDays(daysFromCivil(two(0) * 100 + two(2), static_cast<unsigned>(month), 1) + two(8) - 1);
+        }
+        return Date::fromCivil(two(0) * 100 + two(2), month, two(8));
     }
     const std::string_view t = trim(cell);
     if (t.empty()) return std::nullopt;
