@@ -41,36 +41,29 @@ inline ByteMasks classifyPortable(const char* block) {
     return m;
 }
 
+// Sixteen bytes in a vector register, and the mask of those equal to c.
 #if defined(CORVANA_CSV_BLOCKS_SSE2)
-
-inline ByteMasks classify(const char* block) {
-    const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'),
-                  lf = _mm_set1_epi8('\n');
-    ByteMasks m;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
-        const int shift = 16 * k;
-        m.quotes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << shift;
-        m.commas |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))} << shift;
-        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-        m.lineBreaks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(breaks))} << shift;
-    }
-    return m;
+using Bytes16 = __m128i;
+inline Bytes16 load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline std::uint64_t equalBits(Bytes16 v, char c) {
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
 }
-
 #elif defined(CORVANA_CSV_BLOCKS_SIMD128)
+using Bytes16 = v128_t;
+inline Bytes16 load16(const char* p) { return wasm_v128_load(p); }
+inline std::uint64_t equalBits(Bytes16 v, char c) { return wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat(c))); }
+#endif
+
+#if defined(CORVANA_CSV_BLOCKS_SSE2) || defined(CORVANA_CSV_BLOCKS_SIMD128)
 
 inline ByteMasks classify(const char* block) {
-    const v128_t quote = wasm_i8x16_splat('"'), comma = wasm_i8x16_splat(','), cr = wasm_i8x16_splat('\r'),
-                 lf = wasm_i8x16_splat('\n');
     ByteMasks m;
     for (int k = 0; k < 4; ++k) {
-        const v128_t v = wasm_v128_load(block + 16 * k);
+        const Bytes16 v = load16(block + 16 * k);
         const int shift = 16 * k;
-        m.quotes |= std::uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(v, quote))} << shift;
-        m.commas |= std::uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(v, comma))} << shift;
-        const v128_t breaks = wasm_v128_or(wasm_i8x16_eq(v, cr), wasm_i8x16_eq(v, lf));
-        m.lineBreaks |= std::uint64_t{wasm_i8x16_bitmask(breaks)} << shift;
+        m.quotes |= equalBits(v, '"') << shift;
+        m.commas |= equalBits(v, ',') << shift;
+        m.lineBreaks |= (equalBits(v, '\r') | equalBits(v, '\n')) << shift;
     }
     return m;
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <random>
 
+#include "intake/csv_blocks.h"
 #include "intake/csv_table.h"
 #include "intake/decode.h"
 #include "intake/text.h"
@@ -166,6 +167,22 @@ TEST(ParseCsv, AgreesWithTheOneByteAtATimeRules) {
             ASSERT_TRUE(expected.empty) << testing::PrintToString(text);
         }
     }
+}
+
+// The reader's vector masks equal the masks found one byte at a time, on
+// every byte value.
+TEST(CsvBlocks, VectorMasksEqualTheByteByByteMasks) {
+    std::mt19937 random(64);
+    char block[csv_blocks::BLOCK];
+    for (int round = 0; round < 2000; ++round) {
+        for (char& c : block) c = round % 2 ? static_cast<char>(random()) : ",\"\r\nx\xE4\x80"[random() % 7];
+        const csv_blocks::ByteMasks fast = csv_blocks::classify(block);
+        const csv_blocks::ByteMasks slow = csv_blocks::classifyPortable(block);
+        ASSERT_EQ(fast.quotes, slow.quotes);
+        ASSERT_EQ(fast.commas, slow.commas);
+        ASSERT_EQ(fast.lineBreaks, slow.lineBreaks);
+    }
+    EXPECT_EQ(csv_blocks::prefixParity(0b1000100), 0b0111100u);
 }
 
 // Cells are kept in 16 bits of offset within their row and 16 of length;
