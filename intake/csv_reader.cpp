@@ -127,8 +127,11 @@ public:
             for (const std::string_view c : lineCells_) table_.headers_.emplace_back(trim(c));
             headerCount_ = table_.headers_.size();
             haveHeaders_ = true;
-            const std::size_t rows = expectedRows(next) + 1;
-            cells.reserve(headerCount_ * rows);
+            // A text of blank lines would have the estimate far above the
+            // rows there are: no more is set aside than half a cell per byte.
+            const std::size_t rest = n_ - next;
+            const std::size_t rows = std::min(expectedRows(next) + 1, rest / 2 + 1);
+            cells.reserve(std::min(headerCount_ * rows, rest / 2 + headerCount_));
             table_.rowStarts_.reserve(rows);
         } else {
             cells.resize(rowStart_ + headerCount_, CsvTable::Span{0, 0});
