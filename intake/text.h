@@ -23,8 +23,8 @@ namespace text_detail {
 extern const std::array<unsigned char, 256> WHITE_SPACE_EDGES;
 }  // namespace text_detail
 
-// False when trim(s) is s itself, as the first and last bytes alone tell:
-// a cheap test before the trim.
+// A cheap test before the trim: false when the first and last bytes alone
+// show that trim(s) is s itself.
 inline bool mayNeedTrim(std::string_view s) {
     return !s.empty() && ((text_detail::WHITE_SPACE_EDGES[static_cast<unsigned char>(s.front())] & 1) |
                           (text_detail::WHITE_SPACE_EDGES[static_cast<unsigned char>(s.back())] & 2));
