@@ -68,4 +68,4 @@ void destroyServer(CorvanaPageServer* server) { delete server; }
 }  // namespace
 
 const CorvanaPageServerModule corvana_page_server_module = {createServer, bindServer, runServer, stopServer,
-                                                                     destroyServer};
+                                                            destroyServer};
