@@ -6,20 +6,11 @@
 #include <string>
 
 #include "intake/decode.h"
+#include "intake/hex_test_support.h"
 #include "intake/text.h"
 
 namespace corvana {
 namespace {
-
-std::string toHex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
 
 std::string utf8(char32_t c) {
     std::string s;

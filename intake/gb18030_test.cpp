@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "intake/decode.h"
+#include "intake/hex_test_support.h"
 
 namespace corvana {
 namespace {
@@ -20,15 +21,8 @@ std::string fromHex(std::string_view hex) {
     return out;
 }
 
-std::string toHex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out.empty() ? "-" : out;
-}
+// The reference file's form: hex digits, "-" for no bytes (as fromHex reads it).
+std::string hexOrDash(std::string_view bytes) { return bytes.empty() ? "-" : toHex(bytes); }
 
 // ---- fixed cases, one per rule of the decoder --------------------------------
 
@@ -44,7 +38,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 class Gb18030Cases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Gb18030Cases, DecodesToText) {
-    EXPECT_EQ(toHex(decodeGb18030(GetParam().bytes)), toHex(GetParam().text));
+    EXPECT_EQ(hexOrDash(decodeGb18030(GetParam().bytes)), hexOrDash(GetParam().text));
 }
 
 const std::string FFFD = "\xEF\xBF\xBD";
@@ -147,7 +141,7 @@ TEST(Gb18030Reference, MatchesNodeTextDecoder) {
             break;
         }
         ++cases;
-        const std::string got = toHex(decodeGb18030(fromHex(input)));
+        const std::string got = hexOrDash(decodeGb18030(fromHex(input)));
         if (got != expected && ++failures <= 20) {
             ADD_FAILURE() << "input " << input << "\n  expected " << expected << "\n  got      " << got;
         }
