@@ -30,8 +30,8 @@ const std::string GB18030_FILE =
 // Whatever the bytes, the table is the one of the decoded text.
 TEST(ParseCsvFile, GivesTheTableOfTheDecodedText) {
     const std::string mark(UTF8_BYTE_ORDER_MARK);
-    for (const std::string& bytes : {UTF8_FILE, mark + UTF8_FILE, GB18030_FILE, mark + GB18030_FILE,
-                                     UTF8_FILE + "\xFF", std::string("\xBF") + UTF8_FILE}) {
+    for (const std::string& bytes : {UTF8_FILE, mark + UTF8_FILE, mark + mark + UTF8_FILE, GB18030_FILE,
+                                     mark + GB18030_FILE, UTF8_FILE + "\xFF", std::string("\xBF") + UTF8_FILE}) {
         SCOPED_TRACE(bytes);
         const CsvTable expected = parseCsv(decodeCsvBytes(bytes), "a.csv");
         const CsvTable table = parseCsvFile(TextBuffer(bytes), "a.csv");
@@ -55,7 +55,8 @@ TEST(ParseCsvFile, Utf8IsParsedInTheCallersBytes) {
 }
 
 TEST(ParseCsvFile, EmptyFilesAreRefused) {
-    for (const std::string& bytes : {std::string(), std::string(UTF8_BYTE_ORDER_MARK), std::string("\r\n,,\r\n")}) {
+    const std::string mark(UTF8_BYTE_ORDER_MARK);
+    for (const std::string& bytes : {std::string(), mark, mark + mark, std::string("\r\n,,\r\n")}) {
         EXPECT_THROW((void)parseCsvFile(TextBuffer(bytes), "a.csv"), UserError);
     }
 }

@@ -37,6 +37,11 @@ public:
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_, size_}; }
+    // Leaves out the first n bytes (n <= size()); the keeper still holds them.
+    void removePrefix(std::size_t n) {
+        data_ += n;
+        size_ -= n;
+    }
 
 private:
     char* data_ = nullptr;
