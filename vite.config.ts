@@ -23,5 +23,5 @@ export default defineConfig({
   },
   // Unit tests of the page's plain TypeScript (the views are proven in the
   // browser); the *.test.mjs files elsewhere are Node's own test runner's.
-  test: { include: ['workbench/**/*.test.ts', 'output/**/*.test.ts'] },
+  test: { include: ['page/**/*.test.ts'] },
 });

@@ -22,7 +22,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { coreIsBuilt, loadCore } from '../workbench/wasm_node_loader.mjs';
+import { coreIsBuilt, loadCore } from '../wasm/wasm_node_loader.mjs';
 
 const RATIO_TARGET = 10;         // the engine's time / ours, at least
 const WASM_TARGET = 2;           // WebAssembly / native decode + parse, at most

@@ -6,7 +6,7 @@
 //   workbench with the date set (reports_native.json);
 // - the weekly reports: the generate action of each kind.
 // That the session's documents are the native ones is proven by the tests
-// (workbench/workbench_wasm.test.mjs); here they are only timed.
+// (wasm/workbench_wasm.test.mjs); here they are only timed.
 //   node bench/wasm_bench.mjs [--dir build/bench] [--wasm build/wasm] [--repeat 7]
 // Parse times include copying the file's bytes into the module, as the page
 // does when a file is picked. Times are processor time of the process, best
@@ -14,7 +14,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { coreIsBuilt, loadCore } from '../workbench/wasm_node_loader.mjs';
+import { coreIsBuilt, loadCore } from '../wasm/wasm_node_loader.mjs';
 
 const TARGET_RATIO = 2.5;
 const DAILY_FIGURES_TARGET_MS = 30;

@@ -24,7 +24,7 @@ if(CORVANA_TESTS)
     set(_wasm_dir "${CMAKE_CURRENT_SOURCE_DIR}/build/wasm")
   endif()
   add_test(NAME wasm_fixtures
-           COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/wasm_fixtures.test.mjs
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap wasm/wasm_fixtures.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(wasm_fixtures PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
@@ -37,7 +37,7 @@ if(CORVANA_TESTS)
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
   add_test(NAME workbench_wasm
-           COMMAND ${CORVANA_NODE} --test --test-reporter=tap workbench/workbench_wasm.test.mjs
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap wasm/workbench_wasm.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(workbench_wasm PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir};CORVANA_REPORT_CLI=$<TARGET_FILE:corvana-report>"

@@ -9,7 +9,7 @@
 #include "host/cli.h"
 #include "intake/dates.h"
 #include "intake/user_error.h"
-#include "workbench/sample_files.h"
+#include "samples/sample_files.h"
 
 namespace corvana::cli {
 namespace {

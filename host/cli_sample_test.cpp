@@ -8,7 +8,7 @@
 
 #include "host/cli_test_support.h"
 #include "intake/dates.h"
-#include "workbench/sample_files.h"
+#include "samples/sample_files.h"
 
 namespace corvana::cli {
 namespace {

@@ -1,7 +1,7 @@
 // What crosses between the page and the core's WorkbenchModel: the actions the
 // page sends, the snapshot it renders and the effects it performs. Every value
 // travels as JSON; a picked file's bytes travel beside its finishSlotLoad.
-import type { Drawing } from '../output/canvas_replay';
+import type { Drawing } from './canvas_replay';
 
 export type ReportMode = 'daily' | 'delivery' | 'afterSales' | 'opinions';
 

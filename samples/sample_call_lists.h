@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "intake/dates.h"
-#include "workbench/sample_support.h"
+#include "samples/sample_support.h"
 
 namespace corvana::sample {
 

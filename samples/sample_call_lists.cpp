@@ -3,7 +3,7 @@
 // wrong or the line's attempts run out. The first follow-up of every day
 // reaches its customer at once, so that every day has a connected call; the
 // last two of today are still waiting for their first call.
-#include "workbench/sample_call_lists.h"
+#include "samples/sample_call_lists.h"
 
 #include <array>
 #include <span>
@@ -13,7 +13,7 @@
 
 #include "intake/recognition.h"
 #include "reports/daily/call_stats.h"
-#include "workbench/sample_staff.h"
+#include "samples/sample_staff.h"
 
 namespace corvana::sample {
 

@@ -3,7 +3,7 @@
 // a WorkbenchSession as the page loads them and passed to corvana-report, and
 // the alerts and the export documents must match byte for byte.
 //   CORVANA_WASM_DIR=build/wasm CORVANA_REPORT_CLI=build/native/corvana-report \
-//     node --test workbench/workbench_wasm.test.mjs
+//     node --test wasm/workbench_wasm.test.mjs
 //
 // The weekly document: the page draws the two charts itself, so until it
 // hands the images back the session's document carries no <img> elements; it

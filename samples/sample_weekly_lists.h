@@ -3,7 +3,7 @@
 // call list (one row per T+7 follow-up, with scores, remarks, problem tags
 // and tickets) and the statistics table of each (one row per day).
 #include "intake/dates.h"
-#include "workbench/sample_support.h"
+#include "samples/sample_support.h"
 
 namespace corvana::sample {
 

@@ -1,9 +1,9 @@
 // The browser's facilities behind the workbench's effects: timers, scrolling,
 // the two off-screen chart surfaces of the page, the clipboard and downloads;
 // and the wait for a paint that a file load makes before parsing.
-import { drawingToDataUri } from '../output/canvas_replay';
-import { copyReport } from '../output/report_clipboard';
-import { saveFile } from '../output/file_save';
+import { drawingToDataUri } from './canvas_replay';
+import { copyReport } from './report_clipboard';
+import { saveFile } from './file_save';
 import type { EffectPerformers } from './effect_runner';
 
 // The page's chart surfaces, in the order the workbench renders them: the

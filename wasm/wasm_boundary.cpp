@@ -1,4 +1,4 @@
-#include "workbench/wasm_boundary.h"
+#include "wasm/wasm_boundary.h"
 
 #include <emscripten.h>
 

@@ -2,7 +2,7 @@
 // table as the native build: both are checked against the dumps in
 // testdata/csv/expected (the native side in intake/csv_fixtures_test.cpp).
 // Also checks the shape of the exports the page relies on.
-//   CORVANA_WASM_DIR=build/wasm node --test workbench/wasm_fixtures.test.mjs
+//   CORVANA_WASM_DIR=build/wasm node --test wasm/wasm_fixtures.test.mjs
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';

@@ -2,7 +2,7 @@
 // outcomes back to it as actions. The runner only maps effects to the page's
 // facilities; what each facility does is in `performers` (the browser's are
 // built by browserPerformers in page_effects.ts).
-import type { Drawing } from '../output/canvas_replay';
+import type { Drawing } from './canvas_replay';
 import type { CopyOutcome, WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
 
 export interface EffectPerformers {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "intake/collator.h"
-#include "workbench/wasm_boundary.h"
+#include "wasm/wasm_boundary.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
 

@@ -3,7 +3,7 @@
 // text. Where the clipboard cannot take such an entry, or refuses it, the
 // report element is selected on screen and copied with the browser's copy
 // command instead, and the selection is cleared again.
-import type { CopyOutcome } from '../workbench/workbench_protocol';
+import type { CopyOutcome } from './workbench_protocol';
 
 // The report element inside the preview region with the given id.
 function reportElement(regionId: string): HTMLElement | null {

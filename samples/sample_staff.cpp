@@ -1,4 +1,4 @@
-#include "workbench/sample_staff.h"
+#include "samples/sample_staff.h"
 
 #include <array>
 #include <string>

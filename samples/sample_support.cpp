@@ -1,4 +1,4 @@
-#include "workbench/sample_support.h"
+#include "samples/sample_support.h"
 
 namespace corvana::sample {
 

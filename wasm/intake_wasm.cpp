@@ -11,7 +11,7 @@
 #include "intake/csv_table.h"
 #include "intake/decode.h"
 #include "intake/file_bytes.h"
-#include "workbench/wasm_boundary.h"
+#include "wasm/wasm_boundary.h"
 
 namespace corvana::wasm {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "intake/dates.h"
-#include "workbench/sample_support.h"
+#include "samples/sample_support.h"
 
 namespace corvana::sample {
 

@@ -4,7 +4,7 @@
 // every day carries two of them, so any seven days in a row carry all
 // fourteen issue texts of a list, which reach every one of the seven
 // feedback categories. The statistics count each day's calls of the list.
-#include "workbench/sample_weekly_lists.h"
+#include "samples/sample_weekly_lists.h"
 
 #include <array>
 #include <span>

@@ -1,15 +1,15 @@
 // The sample files: their names, their tables and how each is saved.
-#include "workbench/sample_files.h"
+#include "samples/sample_files.h"
 
 #include <array>
 #include <string_view>
 
 #include "intake/gb18030_encoder.h"
 #include "output/csv_writer.h"
-#include "workbench/sample_call_lists.h"
-#include "workbench/sample_staff.h"
-#include "workbench/sample_support.h"
-#include "workbench/sample_weekly_lists.h"
+#include "samples/sample_call_lists.h"
+#include "samples/sample_staff.h"
+#include "samples/sample_support.h"
+#include "samples/sample_weekly_lists.h"
 
 namespace corvana {
 

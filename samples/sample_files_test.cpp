@@ -1,4 +1,4 @@
-#include "workbench/sample_files.h"
+#include "samples/sample_files.h"
 
 #include <gtest/gtest.h>
 
