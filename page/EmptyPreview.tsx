@@ -1,7 +1,7 @@
 // What stands below the panels while no report is shown.
-import type { EmptyState } from './workbench_protocol';
+import type { EmptyStateView } from './workbench_protocol';
 
-export function EmptyPreview({ empty }: { empty: EmptyState }) {
+export function EmptyPreview({ empty }: { empty: EmptyStateView }) {
   return (
     <section class="empty-preview shell">
       <div class="empty-orbit" aria-hidden="true">

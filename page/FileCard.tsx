@@ -1,10 +1,10 @@
 // One upload slot: shows what the slot holds and takes a CSV file, picked with
 // the chooser or dropped onto the card.
 import { useRef } from 'preact/hooks';
-import type { PickedFile } from './workbench_store';
-import type { SlotCard } from './workbench_protocol';
+import type { PickedFile } from './module_file_read';
+import type { SlotCardView } from './workbench_protocol';
 
-export function FileCard({ card, onFile }: { card: SlotCard; onFile: (file: PickedFile) => void }) {
+export function FileCard({ card, onFile }: { card: SlotCardView; onFile: (file: PickedFile) => void }) {
   const chooser = useRef<HTMLInputElement>(null);
   const classes = ['file-card', card.ready && 'is-ready', card.loading && 'is-loading'].filter(Boolean).join(' ');
 
@@ -29,11 +29,11 @@ export function FileCard({ card, onFile }: { card: SlotCard; onFile: (file: Pick
       onDrop={dropped}
     >
       <div class="file-icon" aria-hidden="true">
-        {card.ready ? '✓' : 'CSV'}
+        {card.icon}
       </div>
       <div class="file-copy">
         <strong>{card.title}</strong>
-        <span>{card.ready ? `${card.fileName} · ${card.rowCount}行` : card.hint}</span>
+        <span>{card.detail}</span>
       </div>
       <button type="button" class="button button-ghost" onClick={() => chooser.current?.click()}>
         {card.buttonText}

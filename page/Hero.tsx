@@ -1,7 +1,7 @@
 // The introduction under the navigation.
-import type { WorkbenchSnapshot } from './workbench_protocol';
+import type { HeroView } from './workbench_protocol';
 
-export function Hero({ hero }: { hero: WorkbenchSnapshot['hero'] }) {
+export function Hero({ hero }: { hero: HeroView }) {
   return (
     <section class="hero shell">
       <div>

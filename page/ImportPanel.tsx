@@ -1,14 +1,14 @@
 // The left panel: the mode's upload slots.
 import { FileCard } from './FileCard';
 import { PanelHeading } from './PanelHeading';
-import type { PickedFile } from './workbench_store';
-import type { SlotCard, SourceKind } from './workbench_protocol';
+import type { PickedFile } from './module_file_read';
+import type { SlotCardView, SourceKind } from './workbench_protocol';
 
 export function ImportPanel({
   slots,
   onFile,
 }: {
-  slots: SlotCard[];
+  slots: SlotCardView[];
   onFile: (slot: SourceKind, file: PickedFile) => void;
 }) {
   return (

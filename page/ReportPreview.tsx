@@ -1,13 +1,31 @@
 // The shown report: its toolbar with download and copy, the notice of a copy
 // that fell back, and the report element as the core wrote it (every text in
 // it is escaped by the core's HTML writer).
-import type { Preview, WorkbenchAction } from './workbench_protocol';
+import { useLayoutEffect, useRef } from 'preact/hooks';
+import type { PreviewView, WorkbenchAction } from './workbench_protocol';
 
-const REPORT_PREVIEW_ID = 'report-preview';
+// The report's markup, put into the page only when its revision changes: a
+// keystroke elsewhere re-renders the preview but leaves the report's elements
+// (hundreds of thousands of characters for a large week) as they are.
+function ReportMarkup({ revision, html }: { revision: string; html: string }) {
+  const holder = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (holder.current) holder.current.innerHTML = html;
+  }, [revision]); // a revision names its markup
+  return <div ref={holder} />;
+}
 
-export function ReportPreview({ preview, send }: { preview: Preview; send: (action: WorkbenchAction) => void }) {
+export function ReportPreview({
+  preview,
+  reportHtml,
+  send,
+}: {
+  preview: PreviewView;
+  reportHtml: string;
+  send: (action: WorkbenchAction) => void;
+}) {
   return (
-    <section id={REPORT_PREVIEW_ID} class="report-shell shell">
+    <section id={preview.elementId} class="report-shell shell">
       <div class="report-toolbar">
         <div>
           <p class="section-kicker">{preview.kicker}</p>
@@ -23,8 +41,12 @@ export function ReportPreview({ preview, send }: { preview: Preview; send: (acti
           </button>
         </div>
       </div>
-      {preview.fallbackNotice && <div class="error-message">{preview.fallbackNotice}</div>}
-      <div dangerouslySetInnerHTML={{ __html: preview.reportHtml }} />
+      {preview.fallbackNotice && (
+        <div class="error-message" role="alert">
+          {preview.fallbackNotice}
+        </div>
+      )}
+      <ReportMarkup revision={preview.reportRevision} html={reportHtml} />
     </section>
   );
 }

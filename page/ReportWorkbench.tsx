@@ -14,10 +14,10 @@ import type { WorkbenchStore } from './workbench_store';
 import type { ReportMode } from './workbench_protocol';
 
 export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
-  const [snapshot, setSnapshot] = useState(store.snapshot);
+  const [{ snapshot, reportHtml }, setState] = useState(store.state);
   useEffect(() => {
-    const unsubscribe = store.subscribe(setSnapshot);
-    setSnapshot(store.snapshot); // anything dispatched before the subscription
+    const unsubscribe = store.subscribe(setState);
+    setState(store.state); // anything dispatched before the subscription
     return unsubscribe;
   }, [store]);
   const send = store.dispatch;
@@ -36,7 +36,7 @@ export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
       </div>
       {snapshot.emptyState && <EmptyPreview empty={snapshot.emptyState} />}
       {snapshot.dashboard && <WeeklyDashboard dashboard={snapshot.dashboard} />}
-      {snapshot.preview && <ReportPreview preview={snapshot.preview} send={send} />}
+      {snapshot.preview && <ReportPreview preview={snapshot.preview} reportHtml={reportHtml} send={send} />}
       <canvas class="hidden-canvas" aria-hidden="true" />
       <canvas class="hidden-canvas" aria-hidden="true" />
       <footer>交付岚枢 · 固定口径计算 · 数据不出浏览器</footer>

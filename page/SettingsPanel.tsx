@@ -1,7 +1,7 @@
 // The right panel: the report date (daily) or the week and the model
 // (weekly), the generate button, and the alert.
 import { PanelHeading } from './PanelHeading';
-import type { DailySettings, Settings, WeeklySettings, WorkbenchAction } from './workbench_protocol';
+import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from './workbench_protocol';
 
 type Send = (action: WorkbenchAction) => void;
 
@@ -9,7 +9,7 @@ const MODEL_SUGGESTIONS_ID = 'model-suggestions';
 
 const valueOf = (event: Event) => (event.currentTarget as HTMLInputElement).value;
 
-function DailyControls({ daily, send }: { daily: DailySettings; send: Send }) {
+function DailyControls({ daily, send }: { daily: DailySettingsView; send: Send }) {
   const { attendance } = daily;
   return (
     <>
@@ -30,18 +30,7 @@ function DailyControls({ daily, send }: { daily: DailySettings; send: Send }) {
   );
 }
 
-// The button's text ends in an arrow set apart from the words.
-function GenerateLabel({ text }: { text: string }) {
-  const gap = text.lastIndexOf(' ');
-  if (gap < 0) return <span>{text}</span>;
-  return (
-    <>
-      <span>{text.slice(0, gap)}</span> <span>{text.slice(gap + 1)}</span>
-    </>
-  );
-}
-
-function WeeklyControls({ weekly, send }: { weekly: WeeklySettings; send: Send }) {
+function WeeklyControls({ weekly, send }: { weekly: WeeklySettingsView; send: Send }) {
   const { model, generate } = weekly;
   return (
     <>
@@ -86,13 +75,13 @@ function WeeklyControls({ weekly, send }: { weekly: WeeklySettings; send: Send }
         disabled={!generate.enabled}
         onClick={() => send({ type: 'generateWeeklyReport' })}
       >
-        <GenerateLabel text={generate.text} />
+        <span>{generate.label}</span> <span>{generate.arrow}</span>
       </button>
     </>
   );
 }
 
-export function SettingsPanel({ settings, alert, send }: { settings: Settings; alert: string; send: Send }) {
+export function SettingsPanel({ settings, alert, send }: { settings: SettingsView; alert: string; send: Send }) {
   return (
     <section class="panel settings-panel">
       <PanelHeading number="02" title={settings.title} line={settings.subtitle} />

@@ -1,7 +1,7 @@
 // The four headline figures above a weekly report.
-import type { Dashboard } from './workbench_protocol';
+import type { DashboardView } from './workbench_protocol';
 
-export function WeeklyDashboard({ dashboard }: { dashboard: Dashboard }) {
+export function WeeklyDashboard({ dashboard }: { dashboard: DashboardView }) {
   return (
     <section class="dashboard shell" aria-label={dashboard.label}>
       <p class="section-kicker">{dashboard.kicker}</p>

@@ -14,8 +14,8 @@ function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
       calls.push(['drawChart', surface, drawing]);
       return `data:image/png;base64,${surface}`;
     },
-    copyReport: async (html, id) => {
-      calls.push(['copyReport', html, id]);
+    copyReport: async (html, id, selector) => {
+      calls.push(['copyReport', html, id, selector]);
       return copyOutcome;
     },
     saveFile: (name, type, content) => void calls.push(['saveFile', name, type, content]),
@@ -53,19 +53,19 @@ describe('charts', () => {
 
 test('the scroll waits its delay, then scrolls to the element', () => {
   const r = recordingPerformers();
-  r.run({ type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' });
+  r.run({ type: 'scrollIntoView', delayMs: 80, elementId: 'region-7' });
   expect(r.calls).toEqual([]);
   expect(r.timers.map((t) => t.ms)).toEqual([80]);
   r.timers[0].then();
-  expect(r.calls).toEqual([['scrollIntoView', 'report-preview']]);
+  expect(r.calls).toEqual([['scrollIntoView', 'region-7']]);
   expect(r.dispatched).toEqual([]);
 });
 
 describe('copy reports its outcome once the clipboard is done', () => {
   test.each(['done', 'fallback'] as const)('%s', async (outcome) => {
     const r = recordingPerformers(outcome);
-    r.run({ type: 'copyToClipboard', html: '<!doctype html>…', elementId: 'report-preview' });
-    expect(r.calls).toEqual([['copyReport', '<!doctype html>…', 'report-preview']]);
+    r.run({ type: 'copyToClipboard', html: '<!doctype html>…', elementId: 'region-7', reportSelector: '.shown-report' });
+    expect(r.calls).toEqual([['copyReport', '<!doctype html>…', 'region-7', '.shown-report']]);
     expect(r.dispatched).toEqual([]);
     await Promise.resolve();
     expect(r.dispatched).toEqual([{ type: 'copyFinished', state: outcome }]);

@@ -3,7 +3,7 @@
 // facilities; what each facility does is in `performers` (the browser's are
 // built by browserPerformers in page_effects.ts).
 import type { Drawing } from './canvas_replay';
-import type { CopyOutcome, WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
+import type { CopyState, WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
 
 export interface EffectPerformers {
   wait(ms: number, then: () => void): void;
@@ -12,7 +12,9 @@ export interface EffectPerformers {
   // The drawing replayed on its off-screen surface, as a PNG data URI; "" for
   // no image.
   drawChart(surface: 'bar' | 'pie', drawing: Drawing): string;
-  copyReport(html: string, elementId: string): Promise<CopyOutcome>;
+  // The document as HTML and the visible text of the report element (the
+  // element matching `reportSelector` inside `elementId`) as plain text.
+  copyReport(html: string, elementId: string, reportSelector: string): Promise<CopyState>;
   saveFile(fileName: string, mimeType: string, content: string): void;
 }
 
@@ -33,7 +35,7 @@ export function runEffect(
     }
     case 'copyToClipboard':
       void perform
-        .copyReport(effect.html, effect.elementId)
+        .copyReport(effect.html, effect.elementId, effect.reportSelector)
         .then((state) => dispatch({ type: 'copyFinished', state }));
       break;
     case 'saveFile':

@@ -7,7 +7,7 @@ import { ReportWorkbench } from './ReportWorkbench';
 import { StartFailure } from './StartFailure';
 import { refuseStrayDrops } from './stray_drops';
 import { WorkbenchStore } from './workbench_store';
-import type { WorkbenchSession } from './workbench_protocol';
+import type { WorkbenchSession } from './workbench_session';
 
 async function start(root: HTMLElement): Promise<void> {
   refuseStrayDrops(window);

@@ -3,11 +3,12 @@
 // text. Where the clipboard cannot take such an entry, or refuses it, the
 // report element is selected on screen and copied with the browser's copy
 // command instead, and the selection is cleared again.
-import type { CopyOutcome } from './workbench_protocol';
+import type { CopyState } from './workbench_protocol';
 
-// The report element inside the preview region with the given id.
-function reportElement(regionId: string): HTMLElement | null {
-  return document.getElementById(regionId)?.querySelector<HTMLElement>('.feishu-report') ?? null;
+// The report element: the element matching `selector` inside the region
+// with the given id.
+function reportElement(regionId: string, selector: string): HTMLElement | null {
+  return document.getElementById(regionId)?.querySelector<HTMLElement>(selector) ?? null;
 }
 
 async function writeBothFormats(html: string, text: string): Promise<boolean> {
@@ -44,10 +45,10 @@ function copySelection(element: HTMLElement | null): boolean {
   return copied;
 }
 
-export async function copyReport(html: string, regionId: string): Promise<CopyOutcome> {
-  const element = reportElement(regionId);
+export async function copyReport(html: string, regionId: string, selector: string): Promise<CopyState> {
+  const element = reportElement(regionId, selector);
   const text = element?.innerText ?? '';
   if (await writeBothFormats(html, text)) return 'done';
   // The element may have been replaced while the clipboard was busy.
-  return copySelection(reportElement(regionId)) ? 'done' : 'fallback';
+  return copySelection(reportElement(regionId, selector)) ? 'done' : 'fallback';
 }

@@ -1,6 +1,7 @@
 // What crosses between the page and the core's WorkbenchModel: the actions the
 // page sends, the snapshot it renders and the effects it performs. Every value
-// travels as JSON; a picked file's bytes travel beside its finishSlotLoad.
+// travels as JSON; a picked file's bytes are written into a buffer the module
+// lends, and its finishSlotLoad names that buffer.
 import type { Drawing } from './canvas_replay';
 
 export type ReportMode = 'daily' | 'delivery' | 'afterSales' | 'opinions';
@@ -15,12 +16,19 @@ export type SourceKind =
   | 'stats'
   | 'details';
 
-export type CopyOutcome = 'done' | 'fallback';
+export type CopyState = 'done' | 'fallback';
 
 export type WorkbenchAction =
   | { type: 'switchMode'; mode: ReportMode }
   | { type: 'startSlotLoad'; slot: SourceKind }
-  | { type: 'finishSlotLoad'; slot: SourceKind; startedIn: ReportMode; fileName: string; readFailed?: true }
+  | {
+      type: 'finishSlotLoad';
+      slot: SourceKind;
+      startedIn: ReportMode;
+      fileName: string;
+      readFailed?: boolean;
+      buffer?: number;
+    }
   | { type: 'setReportDate'; date: string }
   | { type: 'setStartDate'; date: string }
   | { type: 'setEndDate'; date: string }
@@ -28,16 +36,22 @@ export type WorkbenchAction =
   | { type: 'generateWeeklyReport' }
   | { type: 'chartImagesRendered'; reportId: number; bar: string; pie: string }
   | { type: 'copyReport' }
-  | { type: 'copyFinished'; state: CopyOutcome }
+  | { type: 'copyFinished'; state: CopyState }
   | { type: 'downloadReportHtml' };
 
 export type WorkbenchEffect =
   | { type: 'scrollIntoView'; delayMs: number; elementId: string }
   | { type: 'renderCharts'; reportId: number; bar: Drawing; pie: Drawing | null }
-  | { type: 'copyToClipboard'; html: string; elementId: string }
+  | { type: 'copyToClipboard'; html: string; elementId: string; reportSelector: string }
   | { type: 'saveFile'; fileName: string; mimeType: string; content: string };
 
-export interface SlotCard {
+export interface HeroView {
+  lead: string;
+  report: string;
+  paragraph: string;
+}
+
+export interface SlotCardView {
   slot: SourceKind;
   title: string;
   hint: string;
@@ -45,93 +59,98 @@ export interface SlotCard {
   loading: boolean;
   fileName: string;
   rowCount: string;
+  icon: string;
+  detail: string;
   buttonText: string;
 }
 
-export interface AttendanceBox {
+export interface AttendanceView {
   ready: boolean;
   caption: string;
   figure: string;
   detail: string;
 }
 
-export interface DailySettings {
+export interface DailySettingsView {
   reportDate: string;
-  attendance: AttendanceBox;
+  attendance: AttendanceView;
 }
 
-export interface ModelField {
+export interface ModelFieldView {
   value: string;
   placeholder: string;
   suggestions: string[];
 }
 
-export interface WeeklySettings {
+export interface GenerateButtonView {
+  label: string;
+  arrow: string;
+  enabled: boolean;
+}
+
+export interface WeeklySettingsView {
   startDate: string;
   endDate: string;
-  model: ModelField | null;
-  generate: { text: string; enabled: boolean };
+  model: ModelFieldView | null;
+  generate: GenerateButtonView;
 }
 
-export interface Settings {
+export interface SettingsView {
   title: string;
   subtitle: string;
-  daily: DailySettings | null;
-  weekly: WeeklySettings | null;
+  daily: DailySettingsView | null;
+  weekly: WeeklySettingsView | null;
 }
 
-export interface EmptyState {
+export interface EmptyStepView {
+  number: string;
+  text: string;
+}
+
+export interface EmptyStateView {
   heading: string;
   line: string;
-  steps: { number: string; text: string }[];
+  steps: EmptyStepView[];
 }
 
-export interface MetricCard {
+export interface MetricCardView {
   label: string;
   figure: string;
   note: string;
   alert: boolean;
 }
 
-export interface Dashboard {
+export interface DashboardView {
   label: string;
   kicker: string;
-  cards: MetricCard[];
+  cards: MetricCardView[];
 }
 
-export interface Preview {
+export interface PreviewView {
   kicker: string;
   title: string;
   subtitle: string;
   downloadText: string;
   copyText: string;
   fallbackNotice: string;
-  reportHtml: string;
-  exportDocument: string;
+  elementId: string;
+  reportRevision: string;
   fileName: string;
 }
 
 export interface WorkbenchSnapshot {
   mode: ReportMode;
-  hero: { lead: string; report: string; paragraph: string };
-  slots: SlotCard[];
-  settings: Settings;
+  hero: HeroView;
+  slots: SlotCardView[];
+  settings: SettingsView;
   alert: string;
-  emptyState: EmptyState | null;
-  dashboard: Dashboard | null;
-  preview: Preview | null;
+  emptyState: EmptyStateView | null;
+  dashboard: DashboardView | null;
+  preview: PreviewView | null;
 }
 
 export interface DispatchResult {
   snapshot: WorkbenchSnapshot;
   effects: WorkbenchEffect[];
-}
-
-// The core's session object as the WebAssembly module exports it (and as the
-// tests fake it): JSON text in, JSON text out.
-export interface WorkbenchSession {
-  // Always called with both arguments; `bytes` is undefined unless the action
-  // finishes a load.
-  dispatch(action: string, bytes: Uint8Array | undefined): string;
-  snapshot(): string;
+  reportHtml?: string;
 }

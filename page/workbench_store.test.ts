@@ -1,28 +1,68 @@
-import { expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import type { EffectPerformers } from './effect_runner';
 import dailyEmpty from './fixtures/daily_empty.json';
-import type { WorkbenchAction, WorkbenchEffect, WorkbenchSession, WorkbenchSnapshot } from './workbench_protocol';
-import { WorkbenchStore, type PickedFile } from './workbench_store';
+import type { PickedFile } from './module_file_read';
+import type { DispatchResult, WorkbenchAction, WorkbenchSnapshot } from './workbench_protocol';
+import type { WorkbenchSession } from './workbench_session';
+import { WorkbenchStore } from './workbench_store';
 
 const INITIAL = dailyEmpty as WorkbenchSnapshot;
 
-// A session with the core's interface: it records what it is sent and answers
-// every action with the snapshot and effects that `answer` gives (by default
-// the current snapshot, with the mode of a switchMode applied).
-function fakeSession(answer?: (action: WorkbenchAction) => { snapshot?: WorkbenchSnapshot; effects?: WorkbenchEffect[] }) {
-  const received: { action: WorkbenchAction; bytes?: Uint8Array }[] = [];
+type Answer = Partial<DispatchResult>;
+
+// A session with the core's interface. It records the actions it is sent and
+// answers each with what `answer` gives (by default the current snapshot, with
+// the mode of a switchMode applied). Its memory moves on every dispatch and
+// lendBuffer, as the module's does when it grows: a view taken before is left
+// empty. A finishSlotLoad takes the bytes of the buffer it names; the buffer
+// is gone afterwards.
+function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup = '') {
+  const received: WorkbenchAction[] = [];
+  const handedOver = new Map<number, number[]>();
+  const lent = new Map<number, { at: number; length: number }>();
+  const lentSizes: number[] = [];
+  let memory = new ArrayBuffer(0);
   let current = INITIAL;
+
+  const moveMemory = (extra: number) => {
+    const moved = new ArrayBuffer(memory.byteLength + extra + 64);
+    new Uint8Array(moved).set(new Uint8Array(memory));
+    structuredClone(memory, { transfer: [memory] }); // the old views are empty now
+    memory = moved;
+  };
+
   const session: WorkbenchSession = {
-    snapshot: () => JSON.stringify(current),
-    dispatch: (text, bytes) => {
+    snapshot: () => JSON.stringify({ snapshot: current, effects: [], reportHtml: startMarkup }),
+    dispatch: (text) => {
+      moveMemory(0);
       const action = JSON.parse(text) as WorkbenchAction;
-      received.push(bytes ? { action, bytes } : { action });
+      received.push(action);
+      if (action.type === 'finishSlotLoad' && action.buffer !== undefined) {
+        const buffer = lent.get(action.buffer);
+        if (!buffer) throw new TypeError(`no buffer ${action.buffer}`);
+        if (!action.readFailed) {
+          handedOver.set(action.buffer, [...new Uint8Array(memory, buffer.at, buffer.length)]);
+        }
+        lent.delete(action.buffer);
+      }
       const reply = answer?.(action) ?? {};
       current = reply.snapshot ?? (action.type === 'switchMode' ? { ...current, mode: action.mode } : current);
-      return JSON.stringify({ snapshot: current, effects: reply.effects ?? [] });
+      return JSON.stringify({ ...reply, snapshot: current, effects: reply.effects ?? [] });
+    },
+    lendBuffer: (byteLength) => {
+      const at = memory.byteLength;
+      moveMemory(byteLength);
+      const handle = lentSizes.push(byteLength);
+      lent.set(handle, { at, length: byteLength });
+      return handle;
+    },
+    lentBytes: (handle) => {
+      const buffer = lent.get(handle);
+      if (!buffer) throw new TypeError(`no buffer ${handle}`);
+      return new Uint8Array(memory, buffer.at, buffer.length);
     },
   };
-  return { session, received };
+  return { session, received, handedOver, lentSizes, stillLent: () => [...lent.keys()] };
 }
 
 const noEffects: EffectPerformers = {
@@ -40,77 +80,166 @@ function manualPaint() {
   return { afterPaint, paint: () => paint() };
 }
 
-const file = (name: string, bytes: number[]): PickedFile => ({
-  name,
-  arrayBuffer: async () => new Uint8Array(bytes).buffer,
-});
+// A picked file whose stream gives `chunks` one by one (an Error fails the
+// read there); `size` is the size the file had when picked (by default the
+// chunks' total); `beforeChunk(i)` runs before the i-th chunk is given.
+function pickedFile(
+  name: string,
+  chunks: (number[] | Error)[],
+  { size, beforeChunk }: { size?: number; beforeChunk?: (i: number) => void } = {},
+): PickedFile {
+  const total = chunks.reduce((sum, c) => sum + (Array.isArray(c) ? c.length : 0), 0);
+  return {
+    name,
+    size: size ?? total,
+    stream: () => {
+      let i = 0;
+      return new ReadableStream<Uint8Array>({
+        pull(controller) {
+          beforeChunk?.(i);
+          const chunk = chunks[i++];
+          if (chunk === undefined) controller.close();
+          else if (chunk instanceof Error) controller.error(chunk);
+          else controller.enqueue(new Uint8Array(chunk));
+        },
+      });
+    },
+  };
+}
 
-test('the store starts from the session snapshot and passes each new one to its listeners', () => {
-  const { session, received } = fakeSession();
-  const store = new WorkbenchStore(session, noEffects, async () => {});
-  expect(store.snapshot).toEqual(INITIAL);
-  const seen: string[] = [];
-  store.subscribe((s) => seen.push(s.mode));
-  store.dispatch({ type: 'switchMode', mode: 'delivery' });
-  expect(received).toEqual([{ action: { type: 'switchMode', mode: 'delivery' } }]);
-  expect(store.snapshot.mode).toBe('delivery');
-  expect(seen).toEqual(['delivery']);
-});
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-test('effects run after the new snapshot is out, and their outcomes go back to the session', () => {
-  const bar = [['setSize', 10, 10]] as [string, ...number[]][];
-  const { session, received } = fakeSession((action) =>
-    action.type === 'generateWeeklyReport'
-      ? { effects: [{ type: 'renderCharts', reportId: 3, bar, pie: null }] }
-      : {},
-  );
-  const drawn: string[] = [];
-  const store = new WorkbenchStore(
-    session,
-    { ...noEffects, drawChart: (surface) => (drawn.push(surface), 'data:image/png;base64,x') },
-    async () => {},
-  );
-  store.dispatch({ type: 'generateWeeklyReport' });
-  expect(drawn).toEqual(['bar']);
-  expect(received.map((r) => r.action)).toEqual([
-    { type: 'generateWeeklyReport' },
-    { type: 'chartImagesRendered', reportId: 3, bar: 'data:image/png;base64,x', pie: '' },
-  ]);
-});
+describe('the store', () => {
+  test('starts from the session snapshot and its markup, and passes each new state to its listeners', () => {
+    const { session, received } = fakeSession(undefined, '<article>报告</article>');
+    const store = new WorkbenchStore(session, noEffects, async () => {});
+    expect(store.state).toEqual({ snapshot: INITIAL, reportHtml: '<article>报告</article>' });
+    const seen: string[] = [];
+    store.subscribe((s) => seen.push(s.snapshot.mode));
+    store.dispatch({ type: 'switchMode', mode: 'delivery' });
+    expect(received).toEqual([{ type: 'switchMode', mode: 'delivery' }]);
+    expect(store.state.snapshot.mode).toBe('delivery');
+    expect(seen).toEqual(['delivery']);
+  });
 
-test('a load shows the card working, lets the browser paint, then hands over the bytes', async () => {
-  const { session, received } = fakeSession();
-  const { afterPaint, paint } = manualPaint();
-  const store = new WorkbenchStore(session, noEffects, afterPaint);
-  const loading = store.loadSlotFile('roster', file('班表.csv', [0xef, 0xbb, 0xbf, 0x41]));
-  expect(received.map((r) => r.action)).toEqual([{ type: 'startSlotLoad', slot: 'roster' }]);
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  expect(received).toHaveLength(1); // read, but not painted yet
-  paint();
-  await loading;
-  expect(received[1]).toEqual({
-    action: { type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: '班表.csv' },
-    bytes: new Uint8Array([0xef, 0xbb, 0xbf, 0x41]),
+  // Each step: the markup the session sends with its answer (none: it sent no
+  // reportHtml) and the markup the store holds afterwards.
+  const markupSteps: { name: string; steps: [string | undefined, string][] }[] = [
+    { name: 'kept while answers carry none', steps: [['<p>一</p>', '<p>一</p>'], [undefined, '<p>一</p>'], [undefined, '<p>一</p>']] },
+    { name: 'replaced by the next one sent', steps: [['<p>一</p>', '<p>一</p>'], [undefined, '<p>一</p>'], ['<p>二</p>', '<p>二</p>']] },
+    { name: 'emptied when the session sends an empty one', steps: [['<p>一</p>', '<p>一</p>'], ['', ''], [undefined, '']] },
+  ];
+  test.each(markupSteps)('the report markup is $name', ({ steps }) => {
+    let next: string | undefined;
+    const { session } = fakeSession(() => (next === undefined ? {} : { reportHtml: next }));
+    const store = new WorkbenchStore(session, noEffects, async () => {});
+    const held: string[] = [];
+    store.subscribe((s) => held.push(s.reportHtml));
+    for (const [sent] of steps) {
+      next = sent;
+      store.dispatch({ type: 'setModelName', name: 'RQ6' });
+    }
+    expect(held).toEqual(steps.map(([, holds]) => holds));
+  });
+
+  test('effects run after the new state is out, and their outcomes go back to the session', () => {
+    const bar = [['setSize', 10, 10]] as [string, ...number[]][];
+    const { session, received } = fakeSession((action) =>
+      action.type === 'generateWeeklyReport'
+        ? { effects: [{ type: 'renderCharts', reportId: 3, bar, pie: null }], reportHtml: '<p>周报</p>' }
+        : {},
+    );
+    const markupWhenDrawn: string[] = [];
+    const store: WorkbenchStore = new WorkbenchStore(
+      session,
+      {
+        ...noEffects,
+        drawChart: (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
+      },
+      async () => {},
+    );
+    store.dispatch({ type: 'generateWeeklyReport' });
+    expect(markupWhenDrawn).toEqual(['bar:<p>周报</p>']);
+    expect(received).toEqual([
+      { type: 'generateWeeklyReport' },
+      { type: 'chartImagesRendered', reportId: 3, bar: 'data:image/png;base64,x', pie: '' },
+    ]);
   });
 });
 
-test('a load finishes under the mode in which it started', async () => {
-  const { session, received } = fakeSession();
-  const { afterPaint, paint } = manualPaint();
-  const store = new WorkbenchStore(session, noEffects, afterPaint);
-  const loading = store.loadSlotFile('stats', file('stats.csv', [0x41]));
-  store.dispatch({ type: 'switchMode', mode: 'afterSales' });
-  paint();
-  await loading;
-  expect(received.at(-1)?.action).toEqual({ type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'stats.csv' });
-});
+describe('a file load', () => {
+  test('shows the card working, fills a lent buffer while the browser paints, then hands the buffer over', async () => {
+    const fake = fakeSession();
+    const { afterPaint, paint } = manualPaint();
+    const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
+    // Between the chunks the page goes on: another action moves the module's memory.
+    const file = pickedFile('班表.csv', [[0xef, 0xbb, 0xbf], [0x41, 0x2c], [0x42]], {
+      beforeChunk: (i) => i === 1 && store.dispatch({ type: 'setReportDate', date: '2025-11-03' }),
+    });
+    const loading = store.loadSlotFile('roster', file);
+    expect(fake.received).toEqual([{ type: 'startSlotLoad', slot: 'roster' }]);
+    expect(fake.lentSizes).toEqual([6]);
+    await settle();
+    expect(fake.received.map((a) => a.type)).toEqual(['startSlotLoad', 'setReportDate']); // read, not painted yet
+    paint();
+    await loading;
+    expect(fake.received.at(-1)).toEqual({
+      type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: '班表.csv', buffer: 1,
+    });
+    expect(fake.handedOver.get(1)).toEqual([0xef, 0xbb, 0xbf, 0x41, 0x2c, 0x42]);
+    expect(fake.stillLent()).toEqual([]);
+  });
 
-test('a file that cannot be read finishes as a failed read, without bytes', async () => {
-  const { session, received } = fakeSession();
-  const store = new WorkbenchStore(session, noEffects, async () => {});
-  const unreadable: PickedFile = { name: 'gone.csv', arrayBuffer: () => Promise.reject(new Error('NotReadableError')) };
-  await store.loadSlotFile('details', unreadable);
-  expect(received.at(-1)).toEqual({
-    action: { type: 'finishSlotLoad', slot: 'details', startedIn: 'daily', fileName: 'gone.csv', readFailed: true },
+  test('an empty file is handed over as an empty buffer', async () => {
+    const fake = fakeSession();
+    const store = new WorkbenchStore(fake.session, noEffects, async () => {});
+    await store.loadSlotFile('stats', pickedFile('empty.csv', []));
+    expect(fake.received.at(-1)).toEqual({
+      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1,
+    });
+    expect(fake.handedOver.get(1)).toEqual([]);
+  });
+
+  test('finishes under the mode in which it started', async () => {
+    const fake = fakeSession();
+    const { afterPaint, paint } = manualPaint();
+    const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
+    const loading = store.loadSlotFile('stats', pickedFile('stats.csv', [[0x41]]));
+    store.dispatch({ type: 'switchMode', mode: 'afterSales' });
+    paint();
+    await loading;
+    expect(fake.received.at(-1)).toEqual({
+      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'stats.csv', buffer: 1,
+    });
+  });
+
+  // Reads that fail: the load finishes as a failed read that names the lent
+  // buffer (the module frees it), or names none when none was lent.
+  const failedReads: { name: string; file: () => PickedFile; session?: Partial<WorkbenchSession>; buffer?: number }[] = [
+    { name: 'the read fails midway', file: () => pickedFile('gone.csv', [[0x41, 0x42], new Error('NotReadableError')]), buffer: 1 },
+    { name: 'the file grew since it was picked', file: () => pickedFile('grew.csv', [[0x41, 0x42], [0x43, 0x44]], { size: 3 }), buffer: 1 },
+    { name: 'the file shrank since it was picked', file: () => pickedFile('shrank.csv', [[0x41]], { size: 3 }), buffer: 1 },
+    {
+      name: 'the stream cannot be opened',
+      file: () => ({ name: 'locked.csv', size: 2, stream: () => { throw new Error('NotFoundError'); } }),
+      buffer: 1,
+    },
+    {
+      name: 'the module cannot lend the buffer',
+      file: () => pickedFile('huge.csv', [[0x41]]),
+      session: { lendBuffer: () => { throw new RangeError('out of memory'); } },
+    },
+  ];
+  test.each(failedReads)('finishes as a failed read when $name', async ({ file, session, buffer }) => {
+    const fake = fakeSession();
+    const store = new WorkbenchStore({ ...fake.session, ...session }, noEffects, async () => {});
+    const picked = file();
+    await store.loadSlotFile('details', picked);
+    expect(fake.received.at(-1)).toEqual({
+      type: 'finishSlotLoad', slot: 'details', startedIn: 'daily', fileName: picked.name, readFailed: true,
+      ...(buffer ? { buffer } : {}),
+    });
+    expect(fake.handedOver.size).toBe(0);
+    expect(fake.stillLent()).toEqual([]);
   });
 });
