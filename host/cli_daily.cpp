@@ -39,9 +39,9 @@ void runDaily(Io& io, const DailyOptions& o) {
         return;
     }
     if (!snapshot.preview) throw UserError(workbench.model().dailyUnavailableReason());
-    const std::string path = o.outputFile.empty() ? snapshot.preview->fileName : o.outputFile;
-    writeFile(path, snapshot.preview->exportDocument);
-    io.out << path << "\n";
+    workbench.saveAs(o.outputFile);
+    workbench.dispatch(DownloadReportHtml{});
+    for (const std::string& path : workbench.savedFiles()) io.out << path << "\n";
 }
 
 }  // namespace

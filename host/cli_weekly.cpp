@@ -35,14 +35,14 @@ void runWeekly(Io& io, const WeeklyOptions& o) {
     if (o.end) workbench.dispatch(SetEndDate{*o.end});
     if (o.model) workbench.dispatch(SetModelName{*o.model});
 
-    const WorkbenchSnapshot snapshot = workbench.dispatch(GenerateWeeklyReport{}, /*renderCharts=*/!o.json);
+    workbench.dispatch(GenerateWeeklyReport{}, /*renderCharts=*/!o.json);
     if (o.json) {
         io.out << weeklyReportJson(*workbench.model().weeklyReport()) << "\n";
         return;
     }
-    const std::string path = o.outputFile.empty() ? snapshot.preview->fileName : o.outputFile;
-    writeFile(path, snapshot.preview->exportDocument);
-    io.out << path << "\n";
+    workbench.saveAs(o.outputFile);
+    workbench.dispatch(DownloadReportHtml{});
+    for (const std::string& path : workbench.savedFiles()) io.out << path << "\n";
 }
 
 }  // namespace

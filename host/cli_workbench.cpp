@@ -20,11 +20,14 @@ WorkbenchSnapshot CliWorkbench::dispatch(WorkbenchAction action, bool renderChar
     DispatchResult result = model_->dispatch(std::move(action));
     const std::vector<WorkbenchEffect> effects = std::move(result.effects);
     for (const WorkbenchEffect& effect : effects) {
-        const auto* charts = std::get_if<RenderCharts>(&effect);
-        if (charts && renderCharts) {
+        if (const auto* charts = std::get_if<RenderCharts>(&effect); charts && renderCharts) {
             ChartImagesRendered images{charts->reportId, host::renderChartDataUri(charts->bar),
                                        charts->pie ? host::renderChartDataUri(*charts->pie) : std::string()};
             result = model_->dispatch(std::move(images));
+        } else if (const auto* save = std::get_if<SaveFile>(&effect)) {
+            const std::string& path = saveAs_.empty() ? save->fileName : saveAs_;
+            writeFile(path, save->content);
+            saved_.push_back(path);
         }
     }
     if (!model_->errorMessage().empty()) throw UserError(model_->errorMessage());

@@ -1,30 +1,26 @@
 #include "output/drawing_json.h"
 
-#include <utility>
-
-#include "output/json_text.h"
+#include "output/message_json.h"
 
 namespace corvana {
 
-std::string drawingToJson(const Drawing& drawing) {
-    Json ops = Json::array();
-    for (const DrawOp& op : drawing) {
-        Json j = Json::array({drawOpKindName(op.kind)});
-        switch (op.kind) {
-            case DrawOpKind::fillStyle:
-            case DrawOpKind::strokeStyle:
-            case DrawOpKind::font:
-            case DrawOpKind::textAlign:
-            case DrawOpKind::fillText:
-                j.push_back(op.text);
-                break;
-            default:
-                break;
-        }
-        for (double n : op.numbers) j.push_back(jsonNumber(n));
-        ops.push_back(std::move(j));
+Json toJsonValue(const DrawOp& op) {
+    Json j = Json::array({drawOpKindName(op.kind)});
+    switch (op.kind) {
+        case DrawOpKind::fillStyle:
+        case DrawOpKind::strokeStyle:
+        case DrawOpKind::font:
+        case DrawOpKind::textAlign:
+        case DrawOpKind::fillText:
+            j.push_back(op.text);
+            break;
+        default:
+            break;
     }
-    return jsonText(ops);
+    for (double n : op.numbers) j.push_back(jsonNumber(n));
+    return j;
 }
+
+std::string drawingToJson(const Drawing& drawing) { return messageToJsonText(drawing); }
 
 }  // namespace corvana

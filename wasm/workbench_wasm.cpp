@@ -1,14 +1,17 @@
 // The workbench as the page reaches it: one WorkbenchSession per page, one
-// `dispatch` per user action or effect outcome. Actions, snapshots and
-// effects cross as JSON text (workbench_json.h); a picked file's bytes travel
-// beside the action that finishes its load.
+// `dispatch` per user action or effect outcome. Actions cross as JSON text
+// (workbench_json.h), the page's updates come back as JSON text, and a picked
+// file's bytes are written by the page straight into a buffer that the
+// session lends inside the module's memory.
 #include <emscripten/bind.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "intake/collator.h"
+#include "output/message_json.h"
 #include "wasm/wasm_boundary.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
@@ -31,28 +34,54 @@ public:
     explicit WorkbenchSession(const val& compare)
         : collator_(collatorOf(compare)), model_(std::make_unique<WorkbenchModel>(collator_)) {}
 
-    // {"snapshot":…,"effects":[…]} as JSON text. `bytes` (a Uint8Array, an
-    // ArrayBuffer or a byte string) is read only for finishSlotLoad. A
-    // malformed action raises a TypeError.
-    val dispatch(const std::string& actionJson, const val& bytes) {
+    // The page's update after the action (PageUpdate as JSON text). A
+    // finishSlotLoad takes the bytes of the buffer it names. A malformed
+    // action, or one naming a buffer that was not lent, raises a TypeError.
+    val dispatch(const std::string& actionJson) {
         WorkbenchAction action;
         try {
             action = actionFromJson(actionJson);
-        } catch (const BadActionJson& e) {
+        } catch (const BadMessageJson& e) {
             throwTypeError(e.what());
         }
-        if (auto* load = std::get_if<FinishSlotLoad>(&action); load && !load->readFailed) {
-            if (bytes.isUndefined() || bytes.isNull()) throwTypeError("finishSlotLoad: the file's bytes are missing");
-            load->bytes = bytesOf(bytes);
+        if (auto* load = std::get_if<FinishSlotLoad>(&action); load && load->buffer != 0) {
+            const auto lent = lent_.find(load->buffer);
+            if (lent == lent_.end()) throwTypeError("finishSlotLoad: no buffer was lent under that handle");
+            if (!load->readFailed) load->bytes = std::move(lent->second);
+            lent_.erase(lent);
         }
-        return jsString(dispatchResultToJson(model_->dispatch(std::move(action))));
+        return jsString(updates_.after(*model_, model_->dispatch(std::move(action))));
     }
 
-    val snapshot() const { return jsString(snapshotToJson(model_->snapshot())); }
+    // The whole screen with the report's markup, for the page's start.
+    val snapshot() { return jsString(updates_.whole(*model_)); }
+
+    // Sets aside `byteLength` bytes for a file the page is about to read;
+    // returns the handle that lentBytes and finishSlotLoad name it by.
+    double lendBuffer(double byteLength) {
+        if (!(byteLength >= 0) || byteLength > static_cast<double>(std::string().max_size())) {
+            throwTypeError("lendBuffer: expected a size in bytes");
+        }
+        const long long handle = ++lastHandle_;
+        lent_[handle].resize(static_cast<std::size_t>(byteLength));
+        return static_cast<double>(handle);
+    }
+
+    // A Uint8Array over a lent buffer in the module's memory. Valid until the
+    // next call into the module, which may move the memory.
+    val lentBytes(double handle) {
+        const auto lent = lent_.find(static_cast<long long>(handle));
+        if (lent == lent_.end()) throwTypeError("lentBytes: no buffer was lent under that handle");
+        std::string& bytes = lent->second;
+        return val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())));
+    }
 
 private:
     FunctionCollator collator_;
     std::unique_ptr<WorkbenchModel> model_;
+    PageUpdates updates_;
+    std::map<long long, std::string> lent_;
+    long long lastHandle_ = 0;
 };
 
 }  // namespace
@@ -63,5 +92,7 @@ EMSCRIPTEN_BINDINGS(corvana_workbench) {
     emscripten::class_<WorkbenchSession>("WorkbenchSession")
         .constructor<const val&>()
         .function("dispatch", &WorkbenchSession::dispatch)
-        .function("snapshot", &WorkbenchSession::snapshot);
+        .function("snapshot", &WorkbenchSession::snapshot)
+        .function("lendBuffer", &WorkbenchSession::lendBuffer)
+        .function("lentBytes", &WorkbenchSession::lentBytes);
 }

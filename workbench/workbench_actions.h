@@ -8,80 +8,121 @@
 #include <variant>
 
 #include "intake/csv_table.h"
+#include "output/message_fields.h"
 
 namespace corvana {
 
 // The four tools of the workbench.
-enum class ReportMode { daily, delivery, afterSales, opinions };
+CORVANA_ENUM(ReportMode, daily, delivery, afterSales, opinions)
 // The upload slots; `stats` and `details` are shared by both weekly tools.
-enum class SourceKind { roster, dailyDelivery, dailyAfterSales, dailyLowScore, dailyLfp, dailyFaultRepair, stats, details };
-inline constexpr std::size_t SOURCE_KIND_COUNT = 8;
+CORVANA_ENUM(SourceKind, roster, dailyDelivery, dailyAfterSales, dailyLowScore, dailyLfp, dailyFaultRepair, stats,
+             details)
+inline constexpr std::size_t SOURCE_KIND_COUNT = enumNames(static_cast<const SourceKind*>(nullptr)).size();
 // The outcome of the last copy of a report.
-enum class CopyState { idle, done, fallback };
-
-const char* reportModeName(ReportMode mode);  // "daily", "delivery", "afterSales", "opinions"
-const char* sourceKindName(SourceKind slot);  // "roster", "dailyDelivery", ...
-const char* copyStateName(CopyState state);   // "idle", "done", "fallback"
-std::optional<ReportMode> reportModeFromName(std::string_view name);
-std::optional<SourceKind> sourceKindFromName(std::string_view name);
-std::optional<CopyState> copyStateFromName(std::string_view name);
+CORVANA_ENUM(CopyState, idle, done, fallback)
 
 // A file that was read (and perhaps already parsed) outside the model, as a
 // native shell that parses files on several threads hands it over.
 struct ReadTable {
     std::shared_ptr<const CsvTable> table;  // null when reading or parsing refused the file
     std::string error;                      // the refusal's message; may be empty
+    bool operator==(const ReadTable&) const = default;
 };
 // Decodes and parses a file's bytes as every upload does. Pure and safe to
 // call from any thread; never throws.
 ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName);
 
+// Each action is declared as a message (output/message_fields.h): the JSON
+// that the page sends and its TypeScript type come from that line.
 struct SwitchMode {
     ReportMode mode = ReportMode::daily;
+    bool operator==(const SwitchMode&) const = default;
 };
+CORVANA_MESSAGE(SwitchMode, mode)
+
 // The user picked a file for a slot; the shell sends this before it reads the
 // file, and remembers the current mode as the load's `startedIn`.
 struct StartSlotLoad {
     SourceKind slot = SourceKind::roster;
+    bool operator==(const StartSlotLoad&) const = default;
 };
+CORVANA_MESSAGE(StartSlotLoad, slot)
+
 // The picked file has been read. Exactly one of: its bytes; a table read
 // outside the model (`preRead`); or `readFailed` when it could not be read.
+// A shell that lent a buffer for the bytes (the page) names it in `buffer`
+// (0: none) and the binding moves its bytes into `bytes`; the bytes and a
+// pre-read table never travel as JSON.
 struct FinishSlotLoad {
     SourceKind slot = SourceKind::roster;
     ReportMode startedIn = ReportMode::daily;
     std::string fileName;
+    long long buffer = 0;
+    bool readFailed = false;
     std::string bytes;
     std::optional<ReadTable> preRead;
-    bool readFailed = false;
+    bool operator==(const FinishSlotLoad&) const = default;
 };
+CORVANA_MESSAGE(FinishSlotLoad, slot, startedIn, fileName, buffer, readFailed)
+
 struct SetReportDate {
     std::string date;
+    bool operator==(const SetReportDate&) const = default;
 };
+CORVANA_MESSAGE(SetReportDate, date)
+
 struct SetStartDate {
     std::string date;
+    bool operator==(const SetStartDate&) const = default;
 };
+CORVANA_MESSAGE(SetStartDate, date)
+
 struct SetEndDate {
     std::string date;
+    bool operator==(const SetEndDate&) const = default;
 };
+CORVANA_MESSAGE(SetEndDate, date)
+
 struct SetModelName {
     std::string name;
+    bool operator==(const SetModelName&) const = default;
 };
-struct GenerateWeeklyReport {};
+CORVANA_MESSAGE(SetModelName, name)
+
+struct GenerateWeeklyReport {
+    bool operator==(const GenerateWeeklyReport&) const = default;
+};
+CORVANA_MESSAGE(GenerateWeeklyReport)
+
 // The shell rendered the charts of a `RenderCharts` effect as PNG data URIs.
 struct ChartImagesRendered {
     long long reportId = 0;
     std::string bar;
     std::string pie;
+    bool operator==(const ChartImagesRendered&) const = default;
 };
-struct CopyReport {};
+CORVANA_MESSAGE(ChartImagesRendered, reportId, bar, pie)
+
+struct CopyReport {
+    bool operator==(const CopyReport&) const = default;
+};
+CORVANA_MESSAGE(CopyReport)
+
 // The outcome of a `CopyToClipboard` effect.
 struct CopyFinished {
     CopyState state = CopyState::done;
+    bool operator==(const CopyFinished&) const = default;
 };
-struct DownloadReportHtml {};
+CORVANA_MESSAGE(CopyFinished, state)
+
+struct DownloadReportHtml {
+    bool operator==(const DownloadReportHtml&) const = default;
+};
+CORVANA_MESSAGE(DownloadReportHtml)
 
 using WorkbenchAction =
     std::variant<SwitchMode, StartSlotLoad, FinishSlotLoad, SetReportDate, SetStartDate, SetEndDate, SetModelName,
                  GenerateWeeklyReport, ChartImagesRendered, CopyReport, CopyFinished, DownloadReportHtml>;
+CORVANA_MESSAGE_UNION(WorkbenchAction)
 
 }  // namespace corvana

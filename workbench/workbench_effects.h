@@ -1,10 +1,12 @@
 #pragma once
 // What WorkbenchModel asks its shell to do: plain data, performed outside the
-// core, whose outcomes come back as actions.
+// core, whose outcomes come back as actions. Each effect is declared as a
+// message (output/message_fields.h).
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "output/message_fields.h"
 #include "reports/weekly/chart_drawing.h"
 
 namespace corvana {
@@ -15,6 +17,7 @@ struct ScrollIntoView {
     int delayMs = 80;
     std::string elementId;
 };
+CORVANA_MESSAGE(ScrollIntoView, delayMs, elementId)
 // Replay the drawings (the pie chart may be absent) and send the PNG data URIs
 // back as ChartImagesRendered with the same reportId.
 struct RenderCharts {
@@ -22,20 +25,26 @@ struct RenderCharts {
     Drawing bar;
     std::optional<Drawing> pie;
 };
-// Put one clipboard entry with the document as HTML and the visible text of
-// the report element inside `elementId` as plain text; fall back to selecting
-// that element and the copy command; report CopyFinished.
+CORVANA_MESSAGE(RenderCharts, reportId, bar, pie)
+// Put one clipboard entry with the document as HTML and, as plain text, the
+// visible text of the report element (`reportSelector`) inside the region
+// `elementId`; fall back to selecting that element and the copy command;
+// report CopyFinished.
 struct CopyToClipboard {
     std::string html;
     std::string elementId;
+    std::string reportSelector;
 };
+CORVANA_MESSAGE(CopyToClipboard, html, elementId, reportSelector)
 // Save `content` (UTF-8, nothing added) under the suggested file name.
 struct SaveFile {
     std::string fileName;
     std::string mimeType;
     std::string content;
 };
+CORVANA_MESSAGE(SaveFile, fileName, mimeType, content)
 
 using WorkbenchEffect = std::variant<ScrollIntoView, RenderCharts, CopyToClipboard, SaveFile>;
+CORVANA_MESSAGE_UNION(WorkbenchEffect)
 
 }  // namespace corvana

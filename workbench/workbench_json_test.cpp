@@ -2,72 +2,77 @@
 #include "workbench/workbench_json.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "intake/collator.h"
+#include "output/message_json.h"
 
 namespace corvana {
 namespace {
 
 using nlohmann::json;
 
-// Every action reads back from its own JSON form.
-TEST(ActionJson, EveryActionRoundTrips) {
-    const std::vector<std::string> texts = {
-        R"({"type":"switchMode","mode":"afterSales"})",
-        R"({"type":"startSlotLoad","slot":"dailyLowScore"})",
-        R"({"type":"finishSlotLoad","slot":"details","startedIn":"delivery","fileName":"清单.csv"})",
-        R"({"type":"finishSlotLoad","slot":"roster","startedIn":"daily","fileName":"a.csv","readFailed":true})",
-        R"({"type":"setReportDate","date":"2025-11-03"})",
-        R"({"type":"setStartDate","date":""})",
-        R"({"type":"setEndDate","date":"2025-06-08"})",
-        R"({"type":"setModelName","name":"RQ6 \"X\""})",
-        R"({"type":"generateWeeklyReport"})",
-        R"({"type":"chartImagesRendered","reportId":3,"bar":"data:image/png;base64,AA==","pie":""})",
-        R"({"type":"copyReport"})",
-        R"({"type":"copyFinished","state":"fallback"})",
-        R"({"type":"downloadReportHtml"})",
+// Each text the page may send, and the action it is.
+TEST(ActionJson, ReadsEveryAction) {
+    FinishSlotLoad picked{SourceKind::details, ReportMode::delivery, "清单.csv", 7, false, {}, {}};
+    FinishSlotLoad failed{SourceKind::roster, ReportMode::daily, "a.csv", 0, true, {}, {}};
+    const std::vector<std::pair<std::string, WorkbenchAction>> cases = {
+        {R"({"type":"switchMode","mode":"afterSales"})", SwitchMode{ReportMode::afterSales}},
+        {R"({"type":"startSlotLoad","slot":"dailyLowScore"})", StartSlotLoad{SourceKind::dailyLowScore}},
+        {R"({"type":"finishSlotLoad","slot":"details","startedIn":"delivery","fileName":"清单.csv","buffer":7,
+             "readFailed":false})",
+         picked},
+        {R"({"readFailed":true,"buffer":0,"fileName":"a.csv","startedIn":"daily","slot":"roster",
+             "type":"finishSlotLoad"})",
+         failed},
+        {R"({"type":"setReportDate","date":"2025-11-03"})", SetReportDate{"2025-11-03"}},
+        {R"({"type":"setStartDate","date":""})", SetStartDate{""}},
+        {R"({"type":"setEndDate","date":"2025-06-08","extra":1})", SetEndDate{"2025-06-08"}},
+        {R"({"type":"setModelName","name":"RQ6 \"X\""})", SetModelName{"RQ6 \"X\""}},
+        {R"({"type":"generateWeeklyReport"})", GenerateWeeklyReport{}},
+        {R"({"type":"chartImagesRendered","reportId":3,"bar":"data:image/png;base64,AA==","pie":""})",
+         ChartImagesRendered{3, "data:image/png;base64,AA==", ""}},
+        {R"({"type":"copyReport"})", CopyReport{}},
+        {R"({"type":"copyFinished","state":"fallback"})", CopyFinished{CopyState::fallback}},
+        {R"({"type":"downloadReportHtml"})", DownloadReportHtml{}},
     };
-    for (const std::string& text : texts) {
-        EXPECT_EQ(actionToJson(actionFromJson(text)), text);
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(actionFromJson(text), expected) << text;
     }
 }
 
-TEST(ActionJson, TheFileBytesTravelBesideTheText) {
-    const WorkbenchAction a = actionFromJson(
-        R"({"type":"finishSlotLoad","slot":"stats","startedIn":"afterSales","fileName":"s.csv"})", "日期,外呼量\n");
-    const auto& load = std::get<FinishSlotLoad>(a);
-    EXPECT_EQ(load.slot, SourceKind::stats);
-    EXPECT_EQ(load.startedIn, ReportMode::afterSales);
-    EXPECT_EQ(load.fileName, "s.csv");
-    EXPECT_EQ(load.bytes, "日期,外呼量\n");
-    EXPECT_FALSE(load.readFailed);
-    // A failed read carries none.
-    const auto failed = std::get<FinishSlotLoad>(actionFromJson(
-        R"({"type":"finishSlotLoad","slot":"stats","startedIn":"delivery","fileName":"s.csv","readFailed":true})", "x"));
-    EXPECT_TRUE(failed.readFailed);
-    EXPECT_EQ(failed.bytes, "");
-}
-
-TEST(ActionJson, MalformedActionsAreRefused) {
-    const std::vector<std::string> bad = {
-        "",
-        "not json",
-        "[]",
-        R"({"mode":"daily"})",
-        R"({"type":7})",
-        R"({"type":"noSuchAction"})",
-        R"({"type":"switchMode"})",
-        R"({"type":"switchMode","mode":"monthly"})",
-        R"({"type":"startSlotLoad","slot":"Roster"})",
-        R"({"type":"finishSlotLoad","slot":"roster","fileName":"a.csv"})",
-        R"({"type":"setReportDate","date":20251103})",
-        R"({"type":"chartImagesRendered","reportId":"3","bar":"","pie":""})",
-        R"({"type":"chartImagesRendered","reportId":1.5,"bar":"","pie":""})",
-        R"({"type":"copyFinished","state":"idle?"})",
+TEST(ActionJson, MalformedActionsAreRefusedWithWhereAndWhat) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"", "action: not JSON"},
+        {"not json", "action: not JSON"},
+        {"[]", "action: not an object"},
+        {R"({"mode":"daily"})", "action.type: missing"},
+        {R"({"type":7})", "action.type: missing"},
+        {R"({"type":"noSuchAction"})", "action.type: unknown value \"noSuchAction\""},
+        {R"({"type":"switchMode"})", "action.mode: missing"},
+        {R"({"type":"switchMode","mode":"monthly"})", "action.mode: unknown value \"monthly\""},
+        {R"({"type":"startSlotLoad","slot":"Roster"})", "action.slot: unknown value \"Roster\""},
+        {R"({"type":"finishSlotLoad","slot":"roster","fileName":"a.csv","buffer":0,"readFailed":false})",
+         "action.startedIn: missing"},
+        {R"({"type":"finishSlotLoad","slot":"roster","startedIn":"daily","fileName":"a.csv","buffer":0,
+             "readFailed":"yes"})",
+         "action.readFailed: not true or false"},
+        {R"({"type":"setReportDate","date":20251103})", "action.date: not text"},
+        {R"({"type":"chartImagesRendered","reportId":"3","bar":"","pie":""})", "action.reportId: not a whole number"},
+        {R"({"type":"chartImagesRendered","reportId":1.5,"bar":"","pie":""})", "action.reportId: not a whole number"},
+        {R"({"type":"chartImagesRendered","reportId":1e300,"bar":"","pie":""})",
+         "action.reportId: not a whole number"},
+        {R"({"type":"copyFinished","state":"idle?"})", "action.state: unknown value \"idle?\""},
     };
-    for (const std::string& text : bad) {
-        EXPECT_THROW(actionFromJson(text), BadActionJson) << text;
+    for (const auto& [text, message] : bad) {
+        try {
+            actionFromJson(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const BadMessageJson& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << text << " → " << e.what();
+        }
     }
 }
 
@@ -80,7 +85,8 @@ TEST(SnapshotJson, CarriesEveryPartOfTheScreen) {
     EXPECT_EQ(daily["slots"].size(), 6u);
     EXPECT_EQ(daily["slots"][0],
               json::parse(R"({"slot":"roster","title":"满意度回访班表","hint":"B列为姓名，日期列填写班次或休班",
-                              "ready":false,"loading":false,"fileName":"","rowCount":"","buttonText":"选择文件"})"));
+                              "ready":false,"loading":false,"fileName":"","rowCount":"","icon":"CSV",
+                              "detail":"B列为姓名，日期列填写班次或休班","buttonText":"选择文件"})"));
     EXPECT_EQ(daily["settings"]["daily"]["attendance"],
               json::parse(R"({"ready":false,"caption":"等待选择班表内日期","figure":"—",
                               "detail":"六份数据上传完成后自动生成日报"})"));
@@ -90,12 +96,11 @@ TEST(SnapshotJson, CarriesEveryPartOfTheScreen) {
     EXPECT_TRUE(daily["dashboard"].is_null());
     EXPECT_TRUE(daily["preview"].is_null());
 
-    const json weekly = json::parse(dispatchResultToJson(model.dispatch(SwitchMode{ReportMode::delivery})));
-    EXPECT_EQ(weekly["effects"], json::array());
-    EXPECT_EQ(weekly["snapshot"]["settings"]["weekly"],
+    const json weekly = json::parse(snapshotToJson(model.dispatch(SwitchMode{ReportMode::delivery}).snapshot));
+    EXPECT_EQ(weekly["settings"]["weekly"],
               json::parse(R"({"startDate":"","endDate":"","model":{"value":"RQ6","placeholder":"例如 RQ6","suggestions":[]},
-                              "generate":{"text":"生成完整交付周报 →","enabled":false}})"));
-    EXPECT_TRUE(weekly["snapshot"]["settings"]["daily"].is_null());
+                              "generate":{"label":"生成完整交付周报","arrow":"→","enabled":false}})"));
+    EXPECT_TRUE(weekly["settings"]["daily"].is_null());
 }
 
 TEST(SnapshotJson, SurvivesInvalidUtf8FromOutside) {
@@ -117,11 +122,55 @@ TEST(EffectJson, EveryEffectHasItsForm) {
                               "pie":null})"));
     charts.pie = Drawing{DrawOp{DrawOpKind::beginPath, "", {}}};
     EXPECT_EQ(json::parse(effectToJson(charts))["pie"], json::parse(R"([["beginPath"]])"));
-    EXPECT_EQ(json::parse(effectToJson(CopyToClipboard{"<!doctype html>", "report-preview"})),
-              json::parse(R"({"type":"copyToClipboard","html":"<!doctype html>","elementId":"report-preview"})"));
+    EXPECT_EQ(json::parse(effectToJson(CopyToClipboard{"<!doctype html>", "report-preview", ".feishu-report"})),
+              json::parse(R"({"type":"copyToClipboard","html":"<!doctype html>","elementId":"report-preview",
+                              "reportSelector":".feishu-report"})"));
     EXPECT_EQ(json::parse(effectToJson(SaveFile{"6-2-6-8回访简报.html", "text/html;charset=utf-8", "<p>"})),
               json::parse(R"({"type":"saveFile","fileName":"6-2-6-8回访简报.html","mimeType":"text/html;charset=utf-8",
                               "content":"<p>"})"));
+}
+
+// The page keeps the last markup it got: an update carries the markup only
+// when the shown report's revision changed since the last update.
+TEST(PageUpdates, CarryTheMarkupOnlyWhenItsRevisionChanges) {
+    const auto collator = makeZhCnCollator();
+    WorkbenchModel model(*collator);
+    PageUpdates updates;
+    const json start = json::parse(updates.whole(model));
+    EXPECT_EQ(start["reportHtml"], "") << "the start names the (empty) markup";
+    EXPECT_EQ(start["effects"], json::array());
+    EXPECT_TRUE(json::parse(updates.after(model, model.dispatch(SetReportDate{"2025-11-03"})))["reportHtml"].is_null());
+
+    const std::string dir = CORVANA_SOURCE_DIR "/testdata/daily/";
+    const std::vector<std::pair<SourceKind, std::string>> files = {
+        {SourceKind::roster, "roster.csv"},          {SourceKind::dailyDelivery, "delivery.csv"},
+        {SourceKind::dailyAfterSales, "after_sales.csv"}, {SourceKind::dailyLowScore, "low_score.csv"},
+        {SourceKind::dailyLfp, "lfp.csv"},            {SourceKind::dailyFaultRepair, "fault_repair.csv"}};
+    std::vector<json> seen;
+    for (const auto& [slot, name] : files) {
+        std::ifstream in(dir + name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        FinishSlotLoad load{slot, ReportMode::daily, name, 0, false, std::move(bytes), {}};
+        seen.push_back(json::parse(updates.after(model, model.dispatch(std::move(load)))));
+    }
+    ASSERT_TRUE(model.snapshot().preview) << "the fixture's date is in its roster";
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_TRUE(seen[i]["reportHtml"].is_null());
+    const json shown = seen.back();
+    EXPECT_EQ(shown["reportHtml"], std::string(model.reportHtml()));
+    EXPECT_EQ(std::string(model.reportHtml()).rfind("<article class=\"feishu-report daily-report\"", 0), 0u);
+    EXPECT_EQ(shown["snapshot"]["preview"]["elementId"], "report-preview");
+    EXPECT_EQ(shown["snapshot"]["preview"]["reportRevision"].get<std::string>().size(), 16u);
+
+    // Edits that leave the report as it is send no markup; a new date does.
+    EXPECT_TRUE(json::parse(updates.after(model, model.dispatch(CopyFinished{CopyState::done})))["reportHtml"].is_null());
+    EXPECT_TRUE(json::parse(updates.after(model, model.dispatch(SetReportDate{"2025-11-03"})))["reportHtml"].is_null());
+    const json away = json::parse(updates.after(model, model.dispatch(SwitchMode{ReportMode::delivery})));
+    EXPECT_EQ(away["reportHtml"], "");
+    const json back = json::parse(updates.after(model, model.dispatch(SwitchMode{ReportMode::daily})));
+    EXPECT_EQ(back["reportHtml"], shown["reportHtml"]);
+    EXPECT_EQ(back["snapshot"]["preview"]["reportRevision"], shown["snapshot"]["preview"]["reportRevision"]);
+    // A new start sends the markup again.
+    EXPECT_EQ(json::parse(updates.whole(model))["reportHtml"], shown["reportHtml"]);
 }
 
 }  // namespace

@@ -66,13 +66,17 @@ std::vector<SlotCardView> slotCards(const WorkbenchState& s, const std::array<Sl
         card.slot = t.slot;
         card.title = t.title;
         card.hint = t.hint;
-        card.loading = s.loading[static_cast<std::size_t>(t.slot)] > 0;
+        card.loading = s.slotLoading(t.slot);
         if (const auto& table = s.table(t.slot)) {
             card.ready = true;
             card.fileName = table->fileName();
             card.rowCount = groupThousands(static_cast<double>(table->rowCount()));
+            card.icon = "✓";
+            card.detail = card.fileName + " · " + card.rowCount + "行";
             card.buttonText = "重新选择";
         } else {
+            card.icon = "CSV";
+            card.detail = card.hint;
             card.buttonText = "选择文件";
         }
         cards.push_back(std::move(card));
@@ -100,7 +104,7 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
 }
 
 AttendanceView attendanceOf(const WorkbenchState& s) {
-    const auto& attendance = s.attendance.value;
+    const auto& attendance = s.attendance();
     if (attendance && attendance->found) {
         return {true, "已识别当日班次", std::to_string(attendance->count) + "人在班",
                 attendance->names.empty() ? std::string("当日无人排班") : joined(attendance->names, "、")};
@@ -124,11 +128,12 @@ SettingsView settingsOf(const WorkbenchState& s) {
     weekly.startDate = s.startDate;
     weekly.endDate = s.endDate;
     if (s.mode == ReportMode::delivery) {
-        const auto& names = s.modelSuggestions.value;
+        const auto& names = s.modelSuggestions();
         const auto end = names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), MODEL_SUGGESTION_LIMIT));
         weekly.model = ModelFieldView{s.modelName, "例如 RQ6", std::vector<std::string>(names.begin(), end)};
     }
-    weekly.generate.text = std::string("生成完整") + (s.mode == ReportMode::afterSales ? "售后" : "交付") + "周报 →";
+    weekly.generate.label = std::string("生成完整") + (s.mode == ReportMode::afterSales ? "售后" : "交付") + "周报";
+    weekly.generate.arrow = "→";
     weekly.generate.enabled = s.table(SourceKind::stats) && s.table(SourceKind::details);
     view.weekly = std::move(weekly);
     return view;
@@ -160,9 +165,9 @@ PreviewView previewOf(const WorkbenchState& s, const ReportMarkup& shown) {
     view.downloadText = "下载HTML";
     view.copyText = s.copyState == CopyState::done ? "已复制，去飞书粘贴" : "复制到飞书";
     if (s.copyState == CopyState::fallback) view.fallbackNotice = "浏览器未授权剪贴板，请手动全选下方报告复制。";
-    view.reportHtml = shown.element;
-    view.exportDocument = shown.document;
     view.fileName = reportFileName(view.title) + ".html";
+    view.elementId = PREVIEW_ELEMENT_ID;
+    view.reportRevision = shown.revision;
     return view;
 }
 

@@ -6,6 +6,7 @@
 
 #include "intake/text.h"
 #include "output/html_writer.h"
+#include "output/report_document.h"
 #include "reports/report_titles.h"
 
 namespace corvana {
@@ -225,7 +226,7 @@ std::string renderDailyReport(const DailyReport& report) {
     const auto& lines = report.lines;
     const DailyTotals totals = computeDailyTotals(report);
     HtmlWriter w;
-    w.open("article", {{"class", "feishu-report daily-report"}, {"data-copy-revision", "daily-copy-v2"}});
+    w.open("article", {{"class", std::string(REPORT_ELEMENT_CLASS) + " daily-report"}, {"data-copy-revision", "daily-copy-v2"}});
 
     w.open("div", {{"class", "report-title"}}).element("strong", dailyReportTitle(report.date)).close();
 

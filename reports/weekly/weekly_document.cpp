@@ -1,6 +1,7 @@
 #include "reports/weekly/weekly_document.h"
 
 #include "output/html_writer.h"
+#include "output/report_document.h"
 #include "output/number_format.h"
 
 namespace corvana {
@@ -148,7 +149,7 @@ std::string DetailTable::html() const {
 std::string WeeklyReportDocument::html() const {
     const WeeklyReport& r = report;
     HtmlWriter w;
-    w.open("article", {{"class", "feishu-report"}});
+    w.open("article", {{"class", REPORT_ELEMENT_CLASS}});
     w.open("div", {{"class", "report-title"}});
     w.element("strong", r.title);
     w.close();

@@ -1,0 +1,142 @@
+#pragma once
+// TypeScript declarations of declared messages (output/message_fields.h), so
+// that the page's types are the core's: an interface per message, a union of
+// names per enumeration, a union of tagged interfaces per variant.
+//
+//     TypeScriptDeclarations ts;
+//     ts.add<WorkbenchAction>();   // and everything it refers to
+//     ts.text();                   // the module's text
+//
+// A type that is neither declared nor a plain value (a drawing, for one) is
+// named through a specialisation of TypeScriptExternal made before add<>():
+// its TypeScript name and the import line that brings it.
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "output/message_fields.h"
+#include "output/message_json.h"
+
+namespace corvana {
+
+template <class T>
+struct TypeScriptExternal;  // { static constexpr std::string_view name, import; }
+
+template <class T>
+concept HasTypeScriptExternal = requires { TypeScriptExternal<T>::name; };
+
+class TypeScriptDeclarations {
+public:
+    // Declares T (a message, an enumeration, or a variant of messages with a
+    // name) and every type it refers to, once each, in the order met.
+    template <class T>
+    void add() {
+        typeOf<T>();
+    }
+
+    // The module: the imports, then the declarations.
+    std::string text() const {
+        std::string out;
+        for (const std::string& line : imports_) out += line + "\n";
+        if (!imports_.empty()) out += "\n";
+        for (std::size_t i = 0; i < declarations_.size(); ++i) {
+            if (i > 0) out += "\n";
+            out += declarations_[i];
+        }
+        return out;
+    }
+
+private:
+    template <class T>
+    static constexpr bool isOptional = message_json::IsOptional<T>::value;
+    template <class T>
+    static constexpr bool isVector = message_json::IsVector<T>::value;
+    template <class T>
+    static constexpr bool isVariant = message_json::IsVariant<T>::value;
+
+    // The TypeScript type of a field of C++ type T, declaring T when it is
+    // declared in C++.
+    template <class T>
+    std::string typeOf() {
+        if constexpr (HasTypeScriptExternal<T>) {
+            imports_.insert(std::string(TypeScriptExternal<T>::import));
+            return std::string(TypeScriptExternal<T>::name);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            return "string";
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return "boolean";
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            return "number";
+        } else if constexpr (DescribedEnum<T>) {
+            const std::string name(messageName<T>());
+            if (declared(name)) {
+                std::string values;
+                for (std::string_view value : enumNames(static_cast<const T*>(nullptr))) {
+                    values += (values.empty() ? "" : " | ") + quoted(value);
+                }
+                declarations_.push_back("export type " + name + " = " + values + ";\n");
+            }
+            return name;
+        } else if constexpr (isOptional<T>) {
+            return typeOf<typename T::value_type>() + " | null";
+        } else if constexpr (isVector<T>) {
+            const std::string item = typeOf<typename T::value_type>();
+            return item.find(' ') == std::string::npos ? item + "[]" : "(" + item + ")[]";
+        } else if constexpr (isVariant<T>) {
+            const std::string name(messageName<T>());
+            if (declared(name)) {
+                const std::size_t at = declarations_.size();
+                declarations_.emplace_back();
+                std::string alternatives;
+                addAlternatives<T>(alternatives);
+                declarations_[at] = "export type " + name + " =" + alternatives + ";\n";
+            }
+            return name;
+        } else if constexpr (DescribedMessage<T>) {
+            const std::string name(messageName<T>());
+            if (declared(name)) declareInterface<T>(name, "");
+            return name;
+        } else {
+            static_assert(!sizeof(T), "name the TypeScript type of this C++ type with TypeScriptExternal");
+        }
+    }
+
+    template <class Variant, std::size_t I = 0>
+    void addAlternatives(std::string& alternatives) {
+        if constexpr (I < std::variant_size_v<Variant>) {
+            using A = std::variant_alternative_t<I, Variant>;
+            const std::string name(messageName<A>());
+            if (declared(name)) declareInterface<A>(name, messageTag<A>());
+            alternatives += "\n  | " + name;
+            addAlternatives<Variant, I + 1>(alternatives);
+        }
+    }
+
+    // `tag` is the "type" member of a variant's alternative; empty for none.
+    template <class T>
+    void declareInterface(const std::string& name, const std::string& tag) {
+        const std::size_t at = declarations_.size();
+        declarations_.emplace_back();
+        std::string body;
+        if (!tag.empty()) body += "  type: " + quoted(tag) + ";\n";
+        T sample{};
+        visitMessageFields(sample, [&](const char* field, const auto& value) {
+            body += std::string("  ") + field + ": " + typeOf<std::decay_t<decltype(value)>>() + ";\n";
+        });
+        declarations_[at] = "export interface " + name + " {\n" + body + "}\n";
+    }
+
+    // True the first time a name is met.
+    bool declared(const std::string& name) { return names_.insert(name).second; }
+
+    static std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+    std::set<std::string> names_;
+    std::set<std::string> imports_;
+    std::vector<std::string> declarations_;
+};
+
+}  // namespace corvana
