@@ -137,15 +137,18 @@ const reports = existsSync(reportsFile) ? JSON.parse(readFileSync(reportsFile, '
 // A workbench session as the page holds one; `load` is a file picked for a slot.
 function workbench(mode) {
   const session = new core.WorkbenchSession(new Intl.Collator('zh-CN').compare);
-  const dispatch = (action, bytes) => {
-    const result = JSON.parse(session.dispatch(JSON.stringify(action), bytes));
+  const dispatch = (action) => {
+    const result = JSON.parse(session.dispatch(JSON.stringify(action)));
     if (result.snapshot.alert) throw new Error(`${action.type}: ${result.snapshot.alert}`);
     return result;
   };
   if (mode !== 'daily') dispatch({ type: 'switchMode', mode });
   const load = (slot, bytes, fileName) => {
     dispatch({ type: 'startSlotLoad', slot });
-    return dispatch({ type: 'finishSlotLoad', slot, startedIn: mode, fileName }, bytes);
+    // The bytes go into a buffer the session lends, as the page writes a picked file there.
+    const buffer = session.lendBuffer(bytes.length);
+    session.lentBytes(buffer).set(bytes);
+    return dispatch({ type: 'finishSlotLoad', slot, startedIn: mode, fileName, buffer, readFailed: false });
   };
   return { session, dispatch, load };
 }

@@ -60,15 +60,36 @@ function cliDocument(args) {
 class Workbench {
   constructor(compare = new Intl.Collator('zh-CN').compare) {
     this.session = new core.WorkbenchSession(compare);
-    this.snapshot = JSON.parse(this.session.snapshot());
-    this.effects = [];
+    this.take(JSON.parse(this.session.snapshot()));
   }
 
+  // Keeps what an update brings: the markup only comes when it changed.
+  take(update) {
+    this.snapshot = update.snapshot;
+    this.effects = update.effects;
+    if (update.reportHtml !== null) this.reportHtml = update.reportHtml;
+    return update;
+  }
+
+  // A finishSlotLoad's bytes go into a buffer the session lends, as the page
+  // writes a picked file there.
   dispatch(action, bytes) {
-    const result = JSON.parse(this.session.dispatch(JSON.stringify(action), bytes));
-    this.snapshot = result.snapshot;
-    this.effects = result.effects;
-    return result;
+    if (action.type === 'finishSlotLoad') {
+      action = { buffer: 0, readFailed: false, ...action };
+      if (bytes !== undefined) {
+        action.buffer = this.session.lendBuffer(bytes.length);
+        this.session.lentBytes(action.buffer).set(bytes);
+      }
+    }
+    return this.take(JSON.parse(this.session.dispatch(JSON.stringify(action))));
+  }
+
+  // The stand-alone document, as a download hands it out.
+  exportDocument() {
+    const { effects } = this.dispatch({ type: 'downloadReportHtml' });
+    assert.equal(effects.length, 1);
+    assert.equal(effects[0].type, 'saveFile');
+    return effects[0].content;
   }
 
   // A file picked for a slot: the load starts, the bytes are read, the load ends.
@@ -154,7 +175,7 @@ for (const c of dailyCases) {
         return;
       }
       assert.ok(document.html, document.refusal);
-      assert.equal(wb.snapshot.preview.exportDocument, document.html);
+      assert.equal(wb.exportDocument(), document.html);
       assert.equal(wb.snapshot.emptyState, null);
     });
   });
@@ -167,16 +188,21 @@ test('daily: the preview carries the title, and copy and download hand out the d
     wb.dispatch({ type: 'setReportDate', date: '2025-11-03' });
     const { preview } = wb.snapshot;
     assert.equal(preview.title, '2025/11/3');
-    assert.ok(preview.exportDocument.startsWith('<!doctype html><html><head><meta charset="utf-8"><title>2025/11/3</title>'));
-    assert.ok(preview.exportDocument.includes(preview.reportHtml));
+    assert.equal(preview.elementId, 'report-preview');
+    assert.ok(wb.reportHtml.startsWith('<article class="feishu-report daily-report"'));
+    const exported = wb.exportDocument();
+    assert.ok(exported.startsWith('<!doctype html><html><head><meta charset="utf-8"><title>2025/11/3</title>'));
+    assert.ok(exported.includes(wb.reportHtml));
 
     wb.dispatch({ type: 'copyReport' });
-    assert.deepEqual(wb.effects, [{ type: 'copyToClipboard', html: preview.exportDocument, elementId: 'report-preview' }]);
-    wb.dispatch({ type: 'copyFinished', state: 'done' });
+    assert.deepEqual(wb.effects, [{ type: 'copyToClipboard', html: exported, elementId: 'report-preview',
+                                    reportSelector: '.feishu-report' }]);
+    const copied = wb.dispatch({ type: 'copyFinished', state: 'done' });
     assert.equal(wb.snapshot.preview.copyText, '已复制，去飞书粘贴');
+    assert.equal(copied.reportHtml, null, 'the markup crosses only when it changes');
     wb.dispatch({ type: 'downloadReportHtml' });
     assert.deepEqual(wb.effects, [{ type: 'saveFile', fileName: '2025-11-3.html', mimeType: 'text/html;charset=utf-8',
-                                    content: preview.exportDocument }]);
+                                    content: exported }]);
   });
 });
 
@@ -186,24 +212,34 @@ test('daily: a file keeps every byte-order mark and character through the bounda
     wb.dispatch({ type: 'startSlotLoad', slot: 'roster' });
     assert.equal(wb.snapshot.slots[0].loading, true);
     wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: name },
-                readFileSync(path.join(dailyDir, DAILY_FILES.roster)).toString('latin1'));
+                new Uint8Array(readFileSync(path.join(dailyDir, DAILY_FILES.roster))));
     assert.equal(wb.snapshot.slots[0].fileName, name);
     assert.equal(wb.snapshot.slots[0].loading, false);
   });
 });
 
-test('daily: malformed actions and bytes are a TypeError', { skip }, () => {
+test('daily: malformed actions and unknown buffers are a TypeError', { skip }, () => {
   withWorkbench((wb) => {
     assert.throws(() => wb.dispatch({ type: 'noSuchAction' }), TypeError);
     assert.throws(() => wb.dispatch({ type: 'switchMode', mode: 'monthly' }), TypeError);
-    assert.throws(() => wb.session.dispatch('not json', undefined), TypeError);
-    assert.throws(() => wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv' }),
-                  TypeError);
-    assert.throws(() => wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv' },
-                                    '中文'), TypeError);
-    // A file the browser could not read carries no bytes.
-    wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv', readFailed: true });
+    assert.throws(() => wb.session.dispatch('not json'), TypeError);
+    assert.throws(() => wb.session.dispatch(JSON.stringify({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily',
+                                                            fileName: 'a.csv' })), /action.buffer: missing/);
+    assert.throws(() => wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv',
+                                      buffer: 99 }), TypeError);
+    assert.throws(() => wb.session.lentBytes(99), TypeError);
+    assert.throws(() => wb.session.lendBuffer(-1), TypeError);
+    // A buffer is handed over once.
+    const buffer = wb.session.lendBuffer(3);
+    wb.session.lentBytes(buffer).set([0x61, 0x2c, 0x62]);
+    wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv', buffer });
+    assert.throws(() => wb.session.lentBytes(buffer), TypeError);
+    // A file the browser could not read: its buffer is given back, nothing is loaded.
+    const unread = wb.session.lendBuffer(10);
+    wb.dispatch({ type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: 'a.csv', buffer: unread,
+                  readFailed: true });
     assert.equal(wb.snapshot.alert, '文件读取失败');
+    assert.throws(() => wb.session.lentBytes(unread), TypeError);
   });
 });
 
@@ -277,6 +313,7 @@ for (const c of weeklyCases) {
       }
       const figures = JSON.parse(json.out);
       assert.equal(alert, '');
+      const generated = wb.effects;
       assert.equal(wb.snapshot.preview.title, figures.title);
       assert.equal(wb.snapshot.dashboard.cards[0].label, '外呼量');
 
@@ -285,12 +322,12 @@ for (const c of weeklyCases) {
       const images = document.html.match(/<img [^>]*>/g) ?? [];
       assert.equal(images.length, KINDS[c.kind].images);
       for (const image of images) assert.ok(image.startsWith('<img src="data:image/png;base64,'), image);
-      assert.equal(wb.snapshot.preview.exportDocument, document.html.replace(/<img [^>]*>/g, ''));
+      assert.equal(wb.exportDocument(), document.html.replace(/<img [^>]*>/g, ''));
 
       // The generation asks for a scroll to the preview and for the charts.
-      assert.deepEqual(wb.effects.map((e) => e.type), ['scrollIntoView', 'renderCharts']);
-      assert.deepEqual(wb.effects[0], { type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' });
-      const { reportId, bar, pie } = wb.effects[1];
+      assert.deepEqual(generated.map((e) => e.type), ['scrollIntoView', 'renderCharts']);
+      assert.deepEqual(generated[0], { type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' });
+      const { reportId, bar, pie } = generated[1];
       assert.deepEqual(bar[0], ['setSize', 1800, 940]);
       assert.ok(JSON.stringify(bar).includes('["moveTo",281.2,70],["lineTo",281.2,413]'));
       const barTexts = bar.filter((op) => op[0] === 'fillText').map((op) => op[1]);
@@ -309,7 +346,7 @@ for (const c of weeklyCases) {
       const bars = 'data:image/png;base64,QkFS';
       const pies = c.kind === 'delivery' ? 'data:image/png;base64,UElF' : '';
       wb.dispatch({ type: 'chartImagesRendered', reportId, bar: bars, pie: pies });
-      const placed = wb.snapshot.preview.exportDocument.match(/<img src="([^"]*)"/g) ?? [];
+      const placed = wb.reportHtml.match(/<img src="([^"]*)"/g) ?? [];
       assert.deepEqual(placed, [bars, pies].filter(Boolean).map((uri) => `<img src="${uri}"`));
     });
   });
