@@ -6,7 +6,7 @@ SHELL := /bin/bash
 
 APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
-  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libcpp-httplib-dev libbrotli-dev \
+  fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libboost-dev libbrotli-dev \
   libsimdjson-dev time
 JOBS ?= 2
 ARGS ?=
@@ -75,6 +75,7 @@ bench: deps bench-deps
 	$(MAKE) page
 	$(MAKE) native
 	./build/native/bench/corvana_bench --out build/bench
+	./build/native/bench/corvana_serve_bench --cli build/native/corvana-report
 	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
 	node bench/daily_vs_duckdb.mjs --dir build/bench --native build/native --wasm build/wasm
 	node bench/page_bench.mjs --dir build/bench --cli build/native/corvana-report

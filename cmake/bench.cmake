@@ -13,4 +13,13 @@ if(NOT CORVANA_FUZZ)  # the fuzz build needs only the fuzz targets
   if(NOT MSVC)
     target_compile_options(corvana_bench PRIVATE -Wall -Wextra)
   endif()
+
+  # corvana_serve_bench (run by `make bench`): corvana-report serve, with the
+  # page compiled in, under many keep-alive clients and under stalled ones.
+  add_executable(corvana_serve_bench bench/serve_bench.cpp)
+  target_link_libraries(corvana_serve_bench PRIVATE corvana_page corvana_resources)
+  target_compile_definitions(corvana_serve_bench PRIVATE CORVANA_REPORT_CLI_PATH="$<TARGET_FILE:corvana-report>")
+  add_dependencies(corvana_serve_bench corvana-report)
+  set_target_properties(corvana_serve_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_options(corvana_serve_bench PRIVATE -Wall -Wextra)
 endif()

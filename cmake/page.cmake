@@ -39,7 +39,7 @@ if(CORVANA_TESTS)
   corvana_page_table(corvana_fixture_page ${CMAKE_CURRENT_SOURCE_DIR}/testdata/page)
   add_executable(corvana-report-fixture-page host/corvana_report.cpp)
   target_link_libraries(corvana-report-fixture-page PRIVATE corvana_cli corvana_fixture_page)
-  target_link_libraries(host_tests PRIVATE corvana_fixture_page corvana_page_server PkgConfig::HTTPLIB)
+  target_link_libraries(host_tests PRIVATE corvana_fixture_page corvana_page_server)
   target_compile_definitions(host_tests PRIVATE ${CORVANA_MODULE_FILES}
     CORVANA_FIXTURE_PAGE_REPORT="$<TARGET_FILE:corvana-report-fixture-page>")
   add_dependencies(host_tests corvana-report-fixture-page)

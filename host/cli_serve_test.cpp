@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,8 +80,7 @@ TEST(CliServe, ServesUntilInterruptedOrTerminated) {
         const int port = std::stoi(started.substr(prefix.size()));
         EXPECT_EQ(serve.readLine(), "按 Ctrl+C 停止。");
 
-        httplib::Client client("127.0.0.1", port);
-        const auto res = client.Get("/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe");
+        const auto res = host::fetch(port, "GET", "/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, decompress(*host::findResource(host::pageResources(), "/index.html")));

@@ -3,8 +3,8 @@
 // objects beside it that it loads on first use (host/modules.cpp): the chart
 // module (host/chart_module.cpp: drawings as PNG images, on cairo and pango)
 // and the page server module (host/page_server_module.cpp: the HTTP server of
-// `serve`, on cpp-httplib). Only the commands that draw a chart or serve the
-// page load those libraries.
+// `serve`, on Boost.Asio and Beast). Only the commands that draw a chart or
+// serve the page load those libraries.
 //
 // The interface is plain C. Each module exports one symbol, a constant table
 // of function pointers. Texts go in as pointer and length. Texts come back

@@ -1,19 +1,33 @@
 #include "host/page_server.h"
 
-#include <httplib.h>
+#define BOOST_BEAST_USE_STD_STRING_VIEW
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <chrono>
+#include <map>
 #include <optional>
-#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "intake/user_error.h"
 
 namespace corvana::host {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 namespace {
 
@@ -24,6 +38,15 @@ constexpr std::string_view ASSETS_PREFIX = "/assets/";
 constexpr std::string_view ASSET_CACHE_CONTROL = "public, max-age=31536000, immutable";
 constexpr std::string_view PAGE_CACHE_CONTROL = "no-cache";
 constexpr std::string_view ALLOWED_METHODS = "GET, HEAD";
+constexpr std::string_view PLAIN_TEXT = "text/plain; charset=utf-8";
+// Browsers send a few kilobytes of headers at most; the page takes no body,
+// and a route's requests are small documents.
+constexpr std::uint32_t HEADER_LIMIT = 16 * 1024;
+constexpr std::uint64_t BODY_LIMIT = 1024 * 1024;
+// How long a closing connection waits for its client to close too.
+constexpr std::chrono::seconds LINGER{2};
+// How long the server stops accepting when the system has no descriptor left.
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{50};
 
 std::string_view trimSpaces(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
@@ -76,107 +99,437 @@ bool acceptsBrotli(std::string_view acceptEncoding) {
     return brotli.value_or(anyEncoding.value_or(false));
 }
 
-// Hands bytes to the response with their exact length. Bytes given this way
-// are sent as they are: the HTTP library compresses only a plain body.
-void setBody(httplib::Response& res, std::string_view mediaType, std::string_view bytes,
-             std::shared_ptr<const std::string> owner) {
-    if (bytes.empty()) {
-        res.set_content("", std::string(mediaType));
-        return;
-    }
-    res.set_content_provider(bytes.size(), std::string(mediaType),
-                             [bytes, owner](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(bytes.data() + offset, length);
-                             });
+std::string_view pathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+
+// The headers every response carries.
+template <class Body>
+void addSecurityHeaders(http::response<Body>& res) {
+    res.set("Content-Security-Policy", PAGE_CONTENT_SECURITY_POLICY);
+    res.set("X-Content-Type-Options", "nosniff");
 }
 
-void answer(ResourceTable resources, const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "GET" && req.method != "HEAD") {
-        res.status = 405;
-        res.set_header("Allow", std::string(ALLOWED_METHODS));
-        res.set_content("405 Method Not Allowed\n", "text/plain; charset=utf-8");
-        return;
-    }
-    const Resource& resource = *findResource(resources, req.path);
-    res.status = 200;
-    res.set_header("Cache-Control",
-                   std::string(resource.path.starts_with(ASSETS_PREFIX) ? ASSET_CACHE_CONTROL : PAGE_CACHE_CONTROL));
-    res.set_header("Vary", "Accept-Encoding");
-    if (acceptsBrotli(req.get_header_value("Accept-Encoding"))) {
-        res.set_header("Content-Encoding", "br");
-        const std::string_view compressed(reinterpret_cast<const char*>(resource.brotli.data()),
-                                          resource.brotli.size());
-        setBody(res, resource.mediaType, compressed, nullptr);
-    } else {
-        auto bytes = std::make_shared<const std::string>(decompress(resource));
-        setBody(res, resource.mediaType, *bytes, bytes);
-    }
+http::response<http::string_body> plainTextResponse(http::status status, unsigned version, std::string text) {
+    http::response<http::string_body> res(status, version);
+    addSecurityHeaders(res);
+    res.set(http::field::content_type, PLAIN_TEXT);
+    res.body() = std::move(text);
+    res.prepare_payload();
+    return res;
 }
+
+class Session;
 
 }  // namespace
 
-struct PageServer::Impl {
-    httplib::Server server;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> runEntered{false};
-    std::atomic<bool> runFinished{false};
+struct PendingAnswer::State {
+    State(std::weak_ptr<asio::io_context> loop, std::weak_ptr<Session> session)
+        : loop(std::move(loop)), session(std::move(session)) {}
+    const std::weak_ptr<asio::io_context> loop;  // gone with the server
+    const std::weak_ptr<Session> session;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> clientGone{false};
 };
 
-PageServer::PageServer(ResourceTable resources) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+struct ServerState {
+    ServerState(ResourceTable resources, ServerLimits limits) : resources(resources), limits(limits) {}
+    ~ServerState();
+
+    // The page's bytes as they are sent to a client that takes no brotli:
+    // decompressed on first use, then kept.
+    std::string_view plainBytes(const Resource& resource);
+    const RouteHandler* routeFor(std::string_view path) const;
+
+    void accept();
+    void onAccepted(tcp::socket socket);
+    // Whether a connection from `client` may open; counts it when it may.
+    bool admit(const asio::ip::address& client);
+    void release(const asio::ip::address& client);
+    // Closes the listening socket and every connection, and lets their pending
+    // work end; on the loop's thread, or once the loop has ended.
+    void closeEverything();
+
+    const ResourceTable resources;
+    const ServerLimits limits;
+    std::vector<std::pair<std::string, RouteHandler>> routes;
+    std::unordered_map<const Resource*, std::string> decompressed;
+    std::map<asio::ip::address, std::size_t> openByClient;
+    std::size_t open = 0;
+    std::unordered_set<Session*> sessions;
+
+    // Declared before what runs on it, which goes first.
+    const std::shared_ptr<asio::io_context> loop = std::make_shared<asio::io_context>(1);
+    tcp::acceptor acceptor{*loop};
+    asio::steady_timer acceptPause{*loop};
+    std::atomic<bool> stopRequested{false};
+    bool failed = false;
+};
+
+// One client connection: reads a request (its headers within the header
+// deadline), answers it, and reads the next while the client keeps it alive.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(ServerState& server, tcp::socket socket, asio::ip::address client)
+        : server_(server), stream_(std::move(socket)), client_(std::move(client)) {
+        server_.sessions.insert(this);
+    }
+    ~Session() {
+        server_.sessions.erase(this);
+        server_.release(client_);
+    }
+
+    void start() {
+        beast::error_code ignored;
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
+        readRequest();
+    }
+
+    void close() {
+        if (pending_) pending_->clientGone = true;
+        pending_.reset();
+        stream_.close();
+    }
+
+    // A route's answer, on the loop's thread.
+    void deliver(HttpResponse answer, const std::shared_ptr<PendingAnswer::State>& from) {
+        if (pending_ != from) return;  // the client has gone
+        pending_.reset();
+        beast::error_code ignored;
+        stream_.socket().cancel(ignored);  // the watch for a hang-up
+        http::response<http::string_body> res(static_cast<http::status>(answer.status), version_);
+        for (auto& [name, value] : answer.headers) res.insert(name, value);
+        addSecurityHeaders(res);
+        res.body() = std::move(answer.body);
+        res.keep_alive(keepAlive_);
+        res.prepare_payload();
+        send(std::move(res));
+    }
+
+private:
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(HEADER_LIMIT);
+        parser_->body_limit(BODY_LIMIT);
+        stream_.expires_after(server_.limits.headerDeadline);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    self->onHeaders(ec);
+                                });
+    }
+
+    void onHeaders(beast::error_code ec) {
+        if (ec) return refuseRequest(ec);
+        if (parser_->is_done()) return onRequest();
+        stream_.expires_after(server_.limits.bodyDeadline);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->refuseRequest(ec);
+            self->onRequest();
+        });
+    }
+
+    // A request that cannot be read: the connection closes, after a word on
+    // why when the client is still listening.
+    void refuseRequest(beast::error_code ec) {
+        if (ec == http::error::header_limit) {
+            return sendRefusal(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+        }
+        if (ec == http::error::body_limit) return sendRefusal(http::status::payload_too_large, "413 Payload Too Large\n");
+        const bool unreadable = ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                                ec != http::error::end_of_stream && ec != http::error::partial_message;
+        if (unreadable) return sendRefusal(http::status::bad_request, "400 Bad Request\n");
+        close();  // end of stream, deadline passed, connection reset, server stopping
+    }
+
+    void sendRefusal(http::status status, std::string text) {
+        auto res = plainTextResponse(status, 11, std::move(text));
+        res.keep_alive(false);
+        send(std::move(res));
+    }
+
+    void onRequest() {
+        auto& req = parser_->get();
+        version_ = req.version();
+        keepAlive_ = req.keep_alive();
+        if (const RouteHandler* handler = server_.routeFor(pathOf(req.target()))) {
+            return handOver(*handler, req);
+        }
+        if (req.method() != http::verb::get && req.method() != http::verb::head) {
+            auto res = plainTextResponse(http::status::method_not_allowed, version_, "405 Method Not Allowed\n");
+            res.set(http::field::allow, ALLOWED_METHODS);
+            res.keep_alive(keepAlive_);
+            return send(std::move(res));
+        }
+        const Resource& resource = *findResource(server_.resources, req.target());
+        const bool brotli = acceptsBrotli(req[http::field::accept_encoding]);
+        std::string_view bytes(reinterpret_cast<const char*>(resource.brotli.data()), resource.brotli.size());
+        if (!brotli) {
+            try {
+                bytes = server_.plainBytes(resource);
+            } catch (const std::exception&) {  // a damaged table
+                return send(plainTextResponse(http::status::internal_server_error, version_,
+                                              "500 Internal Server Error\n"));
+            }
+        }
+        if (req.method() == http::verb::head) {
+            http::response<http::empty_body> res(http::status::ok, version_);
+            describe(res, resource, brotli);
+            res.content_length(bytes.size());
+            return send(std::move(res));
+        }
+        http::response<http::span_body<const char>> res(http::status::ok, version_);
+        describe(res, resource, brotli);
+        res.body() = beast::span<const char>(bytes.data(), bytes.size());
+        res.prepare_payload();
+        send(std::move(res));
+    }
+
+    template <class Body>
+    void describe(http::response<Body>& res, const Resource& resource, bool brotli) const {
+        addSecurityHeaders(res);
+        res.set(http::field::cache_control,
+                resource.path.starts_with(ASSETS_PREFIX) ? ASSET_CACHE_CONTROL : PAGE_CACHE_CONTROL);
+        res.set(http::field::vary, "Accept-Encoding");
+        res.set(http::field::content_type, resource.mediaType);
+        if (brotli) res.set(http::field::content_encoding, "br");
+        res.keep_alive(keepAlive_);
+    }
+
+    // The request goes to its route; the connection waits for the answer with
+    // no deadline of its own, watching only for the client to hang up.
+    void handOver(const RouteHandler& handler, http::request<http::string_body>& req) {
+        HttpRequest request{std::string(req.method_string()), std::string(req.target()), {}, std::move(req.body())};
+        for (const auto& field : req) request.headers.emplace_back(field.name_string(), field.value());
+        pending_ = std::make_shared<PendingAnswer::State>(server_.loop, weak_from_this());
+        stream_.expires_never();
+        watchForHangUp();
+        try {
+            handler(std::move(request), PendingAnswer(pending_));
+        } catch (...) {
+            // The answer, destroyed unanswered, has answered 500.
+        }
+    }
+
+    void watchForHangUp() {
+        stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->pending_) return;  // the answer came, or the server is closing
+            char byte;
+            const ssize_t n = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0) return;  // the client's next request: read after the answer
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->watchForHangUp();
+            self->close();
+        });
+    }
+
+    template <class Body>
+    void send(http::response<Body>&& response) {
+        auto res = std::make_shared<http::response<Body>>(std::move(response));
+        stream_.expires_after(server_.limits.sendDeadline);
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (res->need_eof()) return self->closeAfterAnswer();
+            self->readRequest();
+        });
+    }
+
+    // Ends the connection after the last answer. The server stops sending and
+    // reads what the client still sends until it closes too, for a while: a
+    // socket closed with unread bytes would reset the connection, and the
+    // client could lose the answer.
+    void closeAfterAnswer() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(LINGER);
+        discardUntilClosed();
+    }
+
+    void discardUntilClosed() {
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!ec) self->discardUntilClosed();  // else the client closed, or the time is up
+        });
+    }
+
+    ServerState& server_;
+    beast::tcp_stream stream_;
+    const asio::ip::address client_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    unsigned version_ = 11;
+    bool keepAlive_ = true;
+    std::shared_ptr<PendingAnswer::State> pending_;  // while a route owes the answer
+};
+
+}  // namespace
+
+struct PageServer::Impl : ServerState {
+    using ServerState::ServerState;
+};
+
+// ---- the answer a route owes ----
+
+PendingAnswer::PendingAnswer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+PendingAnswer::PendingAnswer(PendingAnswer&&) noexcept = default;
+
+PendingAnswer& PendingAnswer::operator=(PendingAnswer&& other) noexcept {
+    if (this != &other) {
+        PendingAnswer unanswered(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+PendingAnswer::~PendingAnswer() {
+    if (state_ && !state_->answered) {
+        answer({500, {{"Content-Type", std::string(PLAIN_TEXT)}}, "500 Internal Server Error\n"});
+    }
+}
+
+void PendingAnswer::answer(HttpResponse response) {
+    if (!state_ || state_->answered.exchange(true)) return;
+    const std::shared_ptr<asio::io_context> loop = state_->loop.lock();
+    if (!loop) return;
+    asio::post(*loop, [state = state_, response = std::move(response)]() mutable {
+        if (auto session = state->session.lock()) session->deliver(std::move(response), state);
+    });
+}
+
+bool PendingAnswer::clientGone() const { return state_ && state_->clientGone; }
+
+std::string_view HttpRequest::header(std::string_view name) const {
+    for (const auto& [n, value] : headers) {
+        if (equalsIgnoringCase(n, name)) return value;
+    }
+    return {};
+}
+
+// ---- the server ----
+
+std::string_view ServerState::plainBytes(const Resource& resource) {
+    auto found = decompressed.find(&resource);
+    if (found == decompressed.end()) found = decompressed.emplace(&resource, decompress(resource)).first;
+    return found->second;
+}
+
+const RouteHandler* ServerState::routeFor(std::string_view path) const {
+    for (const auto& [prefix, handler] : routes) {
+        if (path.starts_with(prefix)) return &handler;
+    }
+    return nullptr;
+}
+
+void ServerState::accept() {
+    acceptor.async_accept(*loop, [this](beast::error_code ec, tcp::socket socket) {
+        if (!ec) {
+            onAccepted(std::move(socket));
+            return accept();
+        }
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+            ec == asio::error::no_memory || ec.value() == ENFILE) {
+            // Out of descriptors: the connections that end free some.
+            acceptPause.expires_after(ACCEPT_PAUSE);
+            acceptPause.async_wait([this](beast::error_code ec) {
+                if (!ec) accept();
+            });
+            return;
+        }
+        if (ec == asio::error::connection_aborted) return accept();
+        failed = true;
+        loop->stop();
+    });
+}
+
+void ServerState::onAccepted(tcp::socket socket) {
+    beast::error_code ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec || !admit(remote.address())) return;  // the socket closes here
+    std::make_shared<Session>(*this, std::move(socket), remote.address())->start();
+}
+
+bool ServerState::admit(const asio::ip::address& client) {
+    if (open >= limits.connections) return false;
+    std::size_t& fromClient = openByClient[client];
+    if (fromClient >= limits.connectionsPerClient) {
+        if (fromClient == 0) openByClient.erase(client);
+        return false;
+    }
+    ++fromClient;
+    ++open;
+    return true;
+}
+
+void ServerState::release(const asio::ip::address& client) {
+    const auto found = openByClient.find(client);
+    if (--found->second == 0) openByClient.erase(found);
+    --open;
+}
+
+void ServerState::closeEverything() {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    acceptPause.cancel();
+    // Closing ends each session's pending work, which ends the session.
+    for (Session* session : std::vector<Session*>(sessions.begin(), sessions.end())) session->close();
+    loop->restart();
+    loop->run();
+}
+
+ServerState::~ServerState() { closeEverything(); }
+
+PageServer::PageServer(ResourceTable resources, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(resources, limits)) {
     if (findResource(resources, PAGE_PATH) == nullptr) {
         throw UserError("程序中没有编入页面（index.html）：请先构建页面，再重新编译 corvana-report。");
     }
-    impl_->server.set_default_headers({
-        {"Content-Security-Policy", std::string(PAGE_CONTENT_SECURITY_POLICY)},
-        {"X-Content-Type-Options", "nosniff"},
-    });
-    // Every request is answered here: the page has no routes of its own.
-    impl_->server.set_pre_routing_handler([resources](const httplib::Request& req, httplib::Response& res) {
-        answer(resources, req, res);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    // A response goes out as headers and then body: without this each small
-    // response would wait for the client's delayed acknowledgement.
-    impl_->server.set_tcp_nodelay(true);
-    // stop() waits for the connections that a browser keeps open between
-    // requests: they are closed after one idle second instead of five.
-    impl_->server.set_keep_alive_timeout(1);
-    // The library's default lets a second server bind the same port and
-    // share its connections; a port in use must be refused instead.
-    impl_->server.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
 }
 
 PageServer::~PageServer() = default;
 
+void PageServer::route(std::string pathPrefix, RouteHandler handler) {
+    impl_->routes.emplace_back(std::move(pathPrefix), std::move(handler));
+}
+
 int PageServer::bind(const std::string& host, int port) {
-    const int bound = port == 0 ? impl_->server.bind_to_any_port(host)
-                                : (impl_->server.bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) {
-        throw UserError("无法在 " + host + ":" + std::to_string(port) + " 上启动服务：地址无效或端口已被占用。");
+    const std::string refusal = "无法在 " + host + ":" + std::to_string(port) + " 上启动服务：地址无效或端口已被占用。";
+    if (port < 0 || port > 65535) throw UserError(refusal);
+    beast::error_code ec;
+    tcp::resolver resolver(*impl_->loop);
+    const auto endpoints =
+        resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec) throw UserError(refusal);
+    tcp::acceptor& acceptor = impl_->acceptor;
+    for (const auto& entry : endpoints) {
+        acceptor.close(ec);
+        acceptor.open(entry.endpoint().protocol(), ec);
+        // SO_REUSEADDR lets the server start again at once on the port it just
+        // left; on Linux it never lets two servers listen on one port.
+        if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) acceptor.bind(entry.endpoint(), ec);
+        if (!ec) acceptor.listen(tcp::socket::max_listen_connections, ec);
+        if (!ec) return acceptor.local_endpoint().port();
     }
-    return bound;
+    impl_->acceptor.close(ec);
+    throw UserError(refusal);
 }
 
 bool PageServer::run() {
-    impl_->runEntered = true;
     bool ok = true;
-    if (!impl_->stopRequested) ok = impl_->server.listen_after_bind();
-    impl_->runFinished = true;
-    return ok || impl_->stopRequested;
+    if (!impl_->stopRequested && impl_->acceptor.is_open()) {
+        impl_->accept();
+        try {
+            impl_->loop->run();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    impl_->closeEverything();
+    return ok && !impl_->failed;
 }
 
 void PageServer::stop() {
-    if (impl_->stopRequested.exchange(true)) return;  // the library's stop must run once
-    if (!impl_->runEntered) return;  // run() will see the request and not start
-    // run() has started: wait until the library listens, which it must be
-    // doing before its stop takes effect.
-    while (!impl_->server.is_running() && !impl_->runFinished) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    impl_->server.stop();
+    impl_->stopRequested = true;
+    impl_->loop->stop();  // makes a run() that has not started yet return at once
 }
 
 }  // namespace corvana::host

@@ -3,9 +3,21 @@
 // web server publishes it: GET and HEAD only; every path that is not a file
 // of the page gets the page itself; the compressed bytes go out as they are
 // to clients that accept brotli and are decompressed for the others.
+//
+// One thread runs every connection on an event loop, so no thread waits on a
+// slow client: a connection that has not sent a request's complete headers
+// within the header deadline is closed however slowly it trickles bytes, and
+// the connections beyond the caps per client address and in all are closed
+// at once. A route (below) can keep a request waiting for an answer that
+// another event gives later, without holding up the loop.
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/resources.h"
 
@@ -19,19 +31,84 @@ inline constexpr std::string_view PAGE_CONTENT_SECURITY_POLICY =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
     "style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
 
+// How long a client may take and how many connections it may hold. The
+// defaults suit browsers; the tests shorten the times and narrow the caps.
+struct ServerLimits {
+    // From a connection's opening, or from the end of its previous response,
+    // to the end of its next request's headers: also how long a kept-alive
+    // connection may stay idle.
+    std::chrono::milliseconds headerDeadline{5000};
+    // For a request's body, once its headers are in.
+    std::chrono::milliseconds bodyDeadline{30000};
+    // For the client to take a whole response.
+    std::chrono::milliseconds sendDeadline{60000};
+    std::size_t connectionsPerClient = 32;  // open connections from one address
+    std::size_t connections = 512;          // open connections in all
+};
+
+// A request as a route's handler gets it.
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string target;  // the path and the query, as sent
+    std::vector<std::pair<std::string, std::string>> headers;  // in the order sent
+    std::string body;
+
+    // The first value of the header `name` (any case); "" when it is absent.
+    std::string_view header(std::string_view name) const;
+};
+
+// A route's answer. The server adds the security headers, Content-Length and
+// Connection.
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+// The answer still owed to a request that a route has taken. Its handler keeps
+// it and answers once, from any thread, when it knows the answer; the
+// connection waits meanwhile and the server goes on serving the others. An
+// answer owed to a client that has gone is dropped; destroyed unanswered, it
+// answers 500.
+class PendingAnswer {
+public:
+    struct State;  // the server's side, opaque
+    explicit PendingAnswer(std::shared_ptr<State> state);
+    PendingAnswer(PendingAnswer&&) noexcept;
+    PendingAnswer& operator=(PendingAnswer&&) noexcept;
+    ~PendingAnswer();
+
+    void answer(HttpResponse response);
+    // Whether the client closed its connection before the answer (so that the
+    // work for it can stop); from any thread.
+    bool clientGone() const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Runs on the server's thread when a request for the route has arrived whole:
+// it must not wait, only start the work that will answer.
+using RouteHandler = std::function<void(HttpRequest request, PendingAnswer answer)>;
+
 class PageServer {
 public:
     // Throws UserError when the table holds no page ("/index.html").
-    explicit PageServer(ResourceTable resources);
+    explicit PageServer(ResourceTable resources, ServerLimits limits = {});
     ~PageServer();
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
 
+    // Requests, of any method, whose path starts with `pathPrefix` go to
+    // `handler` instead of the page. Call before run().
+    void route(std::string pathPrefix, RouteHandler handler);
+
     // Binds to host:port; port 0 takes a free port. Returns the bound port.
     // Throws UserError when the address cannot be bound (e.g. the port is in use).
     int bind(const std::string& host, int port);
-    // Answers requests until stop(); call once, after bind(). Returns false
-    // when the server ended on an error of its own.
+    // Answers requests until stop(); call once, after bind(). Every connection
+    // is closed when it returns. Returns false when the server ended on an
+    // error of its own.
     bool run();
     // Ends run(), from any thread, whether run() has started yet or not.
     void stop();

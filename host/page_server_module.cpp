@@ -1,5 +1,5 @@
 // The page server module: PageServer behind the C interface of
-// host/module_interface.h, built as a shared module with cpp-httplib.
+// host/module_interface.h, built as a shared module with its event loop.
 #include <exception>
 #include <string>
 #include <string_view>

@@ -3,8 +3,13 @@
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/cli_test_support.h"
 #include "host/page_resources.h"
@@ -37,13 +42,16 @@ std::string brotliDecode(const std::string& bytes) {
     return out;
 }
 
-httplib::Result request(const RunningPageServer& server, const std::string& method, const std::string& path,
-                        const httplib::Headers& headers = {}) {
-    httplib::Request req;
-    req.method = method;
-    req.path = path;
-    req.headers = headers;
-    return server.client().send(req);
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::optional<HttpReply> request(const RunningPageServer& server, const std::string& method, const std::string& path,
+                                 const HttpHeaders& headers = {}) {
+    return fetch(server.port(), method, path, headers);
+}
+
+std::string storedBytes(const Resource& resource) {
+    return {reinterpret_cast<const char*>(resource.brotli.data()), resource.brotli.size()};
 }
 
 TEST(PageServer, AnswersEveryPathWithAFileOfThePage) {
@@ -74,8 +82,8 @@ TEST(PageServer, AnswersEveryPathWithAFileOfThePage) {
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, 200) << c.path;
         EXPECT_EQ(res->body, fixtureFile(c.file)) << c.path;
-        EXPECT_EQ(res->get_header_value("Content-Type"), c.contentType) << c.path;
-        EXPECT_FALSE(res->has_header("Content-Encoding")) << c.path;
+        EXPECT_EQ(res->header("Content-Type"), c.contentType) << c.path;
+        EXPECT_FALSE(res->has("Content-Encoding")) << c.path;
     }
 }
 
@@ -105,18 +113,18 @@ TEST(PageServer, SendsBrotliOnlyToClientsThatAcceptIt) {
     for (const std::string path : {"/", "/assets/index-T3stPage.css", "/assets/corvana_core-T3stPage.wasm"}) {
         const std::string file = fixtureFile(findResource(pageResources(), path)->path);
         for (const auto& c : cases) {
-            httplib::Headers headers;
-            if (!c.acceptEncoding.empty()) headers.emplace("Accept-Encoding", c.acceptEncoding);
+            HttpHeaders headers;
+            if (!c.acceptEncoding.empty()) headers.emplace_back("Accept-Encoding", c.acceptEncoding);
             const auto res = request(server, "GET", path, headers);
             ASSERT_TRUE(res) << path << " " << c.acceptEncoding;
-            EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
-            EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
+            EXPECT_EQ(res->header("Vary"), "Accept-Encoding");
+            EXPECT_EQ(res->header("Content-Length"), std::to_string(res->body.size()));
             if (c.brotli) {
-                EXPECT_EQ(res->get_header_value("Content-Encoding"), "br") << path << " " << c.acceptEncoding;
+                EXPECT_EQ(res->header("Content-Encoding"), "br") << path << " " << c.acceptEncoding;
                 EXPECT_NE(res->body, file);
                 EXPECT_EQ(brotliDecode(res->body), file) << path << " " << c.acceptEncoding;
             } else {
-                EXPECT_FALSE(res->has_header("Content-Encoding")) << path << " " << c.acceptEncoding;
+                EXPECT_FALSE(res->has("Content-Encoding")) << path << " " << c.acceptEncoding;
                 EXPECT_EQ(res->body, file) << path << " " << c.acceptEncoding;
             }
         }
@@ -145,9 +153,9 @@ TEST(PageServer, HeadersOfEveryResponse) {
     for (const auto& c : cases) {
         const auto res = request(server, c.method, c.path);
         ASSERT_TRUE(res) << c.method << " " << c.path;
-        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), policy) << c.method << " " << c.path;
-        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << c.method << " " << c.path;
-        EXPECT_EQ(res->get_header_value("Cache-Control"), c.cacheControl) << c.method << " " << c.path;
+        EXPECT_EQ(res->header("Content-Security-Policy"), policy) << c.method << " " << c.path;
+        EXPECT_EQ(res->header("X-Content-Type-Options"), "nosniff") << c.method << " " << c.path;
+        EXPECT_EQ(res->header("Cache-Control"), c.cacheControl) << c.method << " " << c.path;
     }
 }
 
@@ -155,17 +163,17 @@ TEST(PageServer, HeadDescribesTheGetWithoutABody) {
     const RunningPageServer server(pageResources());
     for (const std::string acceptEncoding : {"", "br"}) {
         for (const std::string path : {"/", "/assets/corvana_core-T3stPage.wasm", "/no-such-page"}) {
-            httplib::Headers headers;
-            if (!acceptEncoding.empty()) headers.emplace("Accept-Encoding", acceptEncoding);
+            HttpHeaders headers;
+            if (!acceptEncoding.empty()) headers.emplace_back("Accept-Encoding", acceptEncoding);
             const auto get = request(server, "GET", path, headers);
             const auto head = request(server, "HEAD", path, headers);
             ASSERT_TRUE(get && head) << path;
             EXPECT_EQ(head->status, 200) << path;
             EXPECT_EQ(head->body, "") << path;
             for (const char* name : {"Content-Length", "Content-Type", "Content-Encoding", "Cache-Control"}) {
-                EXPECT_EQ(head->get_header_value(name), get->get_header_value(name)) << path << " " << name;
+                EXPECT_EQ(head->header(name), get->header(name)) << path << " " << name;
             }
-            EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(get->body.size())) << path;
+            EXPECT_EQ(head->header("Content-Length"), std::to_string(get->body.size())) << path;
         }
     }
 }
@@ -177,7 +185,7 @@ TEST(PageServer, RefusesOtherMethods) {
             const auto res = request(server, method, path);
             ASSERT_TRUE(res) << method;
             EXPECT_EQ(res->status, 405) << method << " " << path;
-            EXPECT_EQ(res->get_header_value("Allow"), "GET, HEAD") << method;
+            EXPECT_EQ(res->header("Allow"), "GET, HEAD") << method;
             EXPECT_EQ(res->body.find("<div id=\"root\">"), std::string::npos) << method;
         }
     }
@@ -216,6 +224,341 @@ TEST(PageServer, StopBeforeRunEndsRunAtOnce) {
     server.bind("127.0.0.1", 0);
     server.stop();
     EXPECT_TRUE(server.run());
+}
+
+// The connection stays open for the next request unless the client asks to
+// close it (HTTP/1.0 closes by default).
+TEST(PageServer, KeepsTheConnectionUnlessTheClientCloses) {
+    const RunningPageServer server(pageResources());
+    const struct {
+        std::string request;
+        bool staysOpen;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TestConnection connection(server.port());
+        ASSERT_TRUE(connection.send(c.request));
+        const auto res = connection.receive();
+        ASSERT_TRUE(res) << c.request;
+        EXPECT_EQ(res->body, fixtureFile("/index.html")) << c.request;
+        if (c.staysOpen) {
+            EXPECT_FALSE(connection.closedWithin(200ms)) << c.request;
+            EXPECT_TRUE(connection.request("GET", "/about")) << c.request;
+        } else {
+            EXPECT_TRUE(connection.closedWithin(2s)) << c.request;
+        }
+    }
+}
+
+// A request that cannot be read is answered with why, and the connection closes.
+TEST(PageServer, RefusesUnreadableRequestsAndCloses) {
+    const RunningPageServer server(pageResources());
+    const struct {
+        std::string request;
+        int status;
+    } cases[] = {
+        {"NOT A REQUEST\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nX-Big: " + std::string(20'000, 'a') + "\r\n\r\n", 431},
+        {"POST / HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n", 413},
+    };
+    for (const auto& c : cases) {
+        TestConnection connection(server.port());
+        ASSERT_TRUE(connection.send(c.request));
+        const auto res = connection.receive();
+        ASSERT_TRUE(res) << c.status;
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->header("Content-Security-Policy"), PAGE_CONTENT_SECURITY_POLICY) << c.status;
+        EXPECT_TRUE(connection.closedWithin(2s)) << c.status;
+    }
+}
+
+// Clients that stop halfway through their request line hold no thread: the
+// next client is answered at once. (The bound is generous: it checks that
+// nobody waits on the stalled clients, not how fast the answer is.)
+TEST(PageServer, AnswersAClientWhileManyOthersStallMidRequest) {
+    const RunningPageServer server(pageResources());
+    std::vector<TestConnection> stalled;
+    for (int i = 0; i < 64; ++i) {
+        stalled.emplace_back(server.port(), "127.0.0." + std::to_string(2 + i / 8));
+        ASSERT_TRUE(stalled.back().send("GET /index.ht"));
+    }
+    const auto start = Clock::now();
+    const auto res = request(server, "GET", "/");
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, fixtureFile("/index.html"));
+    EXPECT_LT(elapsed, 1s);
+    // The stalled clients were held, not dropped: each is answered once it ends its request.
+    for (auto& connection : stalled) {
+        ASSERT_TRUE(connection.send("ml HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const auto late = connection.receive();
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->body, fixtureFile("/index.html"));
+    }
+}
+
+// 200 clients on connections they keep, from 50 addresses, 5,000 requests in
+// all: every response carries exactly the bytes of the resource table.
+TEST(PageServer, ManyKeepAliveClientsGetEveryByteRight) {
+    const RunningPageServer server(pageResources());
+    struct Expected {
+        std::string path;
+        std::string mediaType;
+        std::string stored;  // brotli, as in the table
+        std::string plain;
+        bool asset;
+    };
+    std::vector<Expected> expected;
+    for (const std::string path : {"/", "/about", "/guide/", "/assets/index-T3stPage.js", "/assets/index-T3stPage.css",
+                                   "/assets/corvana_core-T3stPage.wasm", "/no/such/file?x=1"}) {
+        const Resource& resource = *findResource(pageResources(), path);
+        expected.push_back({path, std::string(resource.mediaType), storedBytes(resource), decompress(resource),
+                            resource.path.starts_with("/assets/")});
+    }
+    constexpr int CLIENTS = 200;
+    constexpr int REQUESTS_EACH = 25;
+    std::atomic<int> answered{0};
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    std::vector<std::thread> clients;
+    for (int client = 0; client < CLIENTS; ++client) {
+        clients.emplace_back([&, client] {
+            auto fail = [&](const std::string& what) {
+                const std::lock_guard lock(failuresLock);
+                failures.push_back("client " + std::to_string(client) + ": " + what);
+            };
+            try {
+                TestConnection connection(server.port(), "127.0.0." + std::to_string(10 + client % 50));
+                for (int k = 0; k < REQUESTS_EACH; ++k) {
+                    const Expected& e = expected[(client * 3 + k) % expected.size()];
+                    const bool brotli = (client + k) % 2 == 0;
+                    const bool head = (client + 2 * k) % 5 == 0;
+                    HttpHeaders headers;
+                    if (brotli) headers.emplace_back("Accept-Encoding", "gzip, br");
+                    const auto res = connection.request(head ? "HEAD" : "GET", e.path, headers);
+                    if (!res) return fail("no answer to " + e.path);
+                    const std::string& bytes = brotli ? e.stored : e.plain;
+                    if (res->status != 200 || res->body != (head ? "" : bytes) ||
+                        res->header("Content-Length") != std::to_string(bytes.size()) ||
+                        res->header("Content-Type") != e.mediaType ||
+                        res->header("Content-Encoding") != (brotli ? "br" : "") ||
+                        res->header("Cache-Control").starts_with("public") != e.asset) {
+                        return fail("wrong answer to " + std::string(head ? "HEAD " : "GET ") + e.path);
+                    }
+                    ++answered;
+                }
+            } catch (const std::exception& error) {
+                fail(error.what());
+            }
+        });
+    }
+    for (auto& thread : clients) thread.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(answered, CLIENTS * REQUESTS_EACH);
+}
+
+// A connection that has not brought a request's complete headers within the
+// deadline is closed, however it spends the time: silent, trickling bytes
+// that keep it busy, or idle after its previous answer.
+TEST(PageServer, ClosesAClientWhoseHeadersMissTheDeadline) {
+    ServerLimits limits;
+    limits.headerDeadline = 300ms;
+    const RunningPageServer server(pageResources(), limits);
+    const struct {
+        std::string_view name;
+        std::string opening;  // sent at once
+        std::string drip;     // then sent every 50 ms
+    } cases[] = {
+        {"silent", "", ""},
+        {"trickling a request line", "GET /", "a"},
+        {"trickling header lines", "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n"},
+        {"idle after an answer", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        TestConnection connection(server.port());
+        const auto start = Clock::now();
+        ASSERT_TRUE(connection.send(c.opening));
+        bool closed = false;
+        while (!closed && Clock::now() - start < 5s) {
+            connection.send(c.drip);
+            closed = connection.closedWithin(50ms);
+        }
+        const auto elapsed = Clock::now() - start;
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_GE(elapsed, 250ms) << c.name;
+    }
+    // A slow client that completes its headers in time is answered.
+    TestConnection slow(server.port());
+    const std::string text = TestConnection::requestText("GET", "/about");
+    for (std::size_t i = 0; i < text.size(); i += 8) {
+        ASSERT_TRUE(slow.send(text.substr(i, 8)));
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto res = slow.receive();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, fixtureFile("/about.html"));
+}
+
+// Connections beyond the cap of one address, or the cap in all, are closed
+// unanswered; the connections held go on being served, and so do other
+// clients while there is room; a closed connection frees its place.
+TEST(PageServer, CapsConnectionsPerClientAndInAll) {
+    const struct {
+        std::string_view name;
+        std::size_t perClient;
+        std::size_t inAll;
+        std::vector<std::string> held;  // the addresses of the connections held open
+        std::string refused;            // an address whose next connection is refused
+        std::string served;             // an address whose next connection is served
+    } cases[] = {
+        {"per client", 3, 100, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}, "127.0.0.2", "127.0.0.3"},
+        {"in all", 3, 4, {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4"}, "127.0.0.5", ""},
+    };
+    for (const auto& c : cases) {
+        ServerLimits limits;
+        limits.connectionsPerClient = c.perClient;
+        limits.connections = c.inAll;
+        const RunningPageServer server(pageResources(), limits);
+        std::vector<TestConnection> held;
+        for (const std::string& address : c.held) {
+            held.emplace_back(server.port(), address);
+            ASSERT_TRUE(held.back().request("GET", "/")) << c.name;  // counted once answered
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TestConnection excess(server.port(), c.refused);
+            excess.send(TestConnection::requestText("GET", "/"));
+            EXPECT_FALSE(excess.receive()) << c.name;
+            EXPECT_TRUE(excess.closedWithin(2s)) << c.name;
+        }
+        if (!c.served.empty()) {
+            TestConnection other(server.port(), c.served);
+            EXPECT_TRUE(other.request("GET", "/")) << c.name;
+        }
+        for (auto& connection : held) EXPECT_TRUE(connection.request("GET", "/about")) << c.name;
+        // One held connection closes: its place goes to the refused address.
+        held.pop_back();
+        bool servedAgain = false;
+        for (const auto start = Clock::now(); !servedAgain && Clock::now() - start < 5s;) {
+            TestConnection again(server.port(), c.refused);
+            servedAgain = again.request("GET", "/").has_value();
+            if (!servedAgain) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(servedAgain) << c.name;
+    }
+}
+
+// A route's handler keeps the request and answers it later from another
+// thread; meanwhile the server answers everyone else.
+TEST(PageServer, ARouteAnswersLaterWithoutHoldingUpTheOthers) {
+    std::mutex lock;
+    std::vector<std::pair<HttpRequest, PendingAnswer>> taken;
+    const RunningPageServer server(pageResources(), {}, [&](PageServer& s) {
+        s.route("/api/", [&](HttpRequest request, PendingAnswer answer) {
+            const std::lock_guard guard(lock);
+            taken.emplace_back(std::move(request), std::move(answer));
+        });
+    });
+    TestConnection waiting(server.port());
+    ASSERT_TRUE(waiting.send(TestConnection::requestText("POST", "/api/rewrite?id=7",
+                                                         {{"Content-Type", "application/json"}}, R"({"text":"好"})")));
+    EXPECT_FALSE(waiting.receive(false, 300ms));
+    for (int i = 0; i < 5; ++i) {
+        const auto res = request(server, "GET", "/about");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, fixtureFile("/about.html"));
+    }
+    std::thread answering([&] {
+        const std::lock_guard guard(lock);
+        ASSERT_EQ(taken.size(), 1u);
+        const HttpRequest& request = taken[0].first;
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/api/rewrite?id=7");
+        EXPECT_EQ(request.header("content-type"), "application/json");
+        EXPECT_EQ(request.header("X-Absent"), "");
+        EXPECT_EQ(request.body, R"({"text":"好"})");
+        EXPECT_FALSE(taken[0].second.clientGone());
+        taken[0].second.answer({201, {{"Content-Type", "application/json"}}, R"({"ok":true})"});
+    });
+    answering.join();
+    const auto res = waiting.receive();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201);
+    EXPECT_EQ(res->body, R"({"ok":true})");
+    EXPECT_EQ(res->header("Content-Type"), "application/json");
+    EXPECT_EQ(res->header("Content-Security-Policy"), PAGE_CONTENT_SECURITY_POLICY);
+    // The connection goes on to its next request.
+    const auto next = waiting.request("GET", "/");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, fixtureFile("/index.html"));
+}
+
+// A client that hangs up while its answer is owed is noticed, its place is
+// freed, and the late answer goes nowhere; an answer dropped unanswered is a 500.
+TEST(PageServer, ARouteLearnsThatItsClientHasGone) {
+    std::mutex lock;
+    std::vector<PendingAnswer> taken;
+    ServerLimits limits;
+    limits.connectionsPerClient = 1;
+    const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
+        s.route("/api/slow", [&](HttpRequest, PendingAnswer answer) {
+            const std::lock_guard guard(lock);
+            taken.push_back(std::move(answer));
+        });
+        s.route("/api/dropped", [](HttpRequest, PendingAnswer) {});
+        s.route("/api/throws", [](HttpRequest, PendingAnswer) { throw std::runtime_error("bug"); });
+    });
+    {
+        TestConnection leaving(server.port(), "127.0.0.2");
+        ASSERT_TRUE(leaving.send(TestConnection::requestText("GET", "/api/slow")));
+        EXPECT_FALSE(leaving.receive(false, 200ms));
+    }
+    bool gone = false;
+    for (const auto start = Clock::now(); !gone && Clock::now() - start < 5s;) {
+        {
+            const std::lock_guard guard(lock);
+            gone = taken.size() == 1 && taken[0].clientGone();
+        }
+        if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
+    taken[0].answer({200, {}, "late"});
+    // The address's one place is free again.
+    TestConnection next(server.port(), "127.0.0.2");
+    const auto res = next.request("GET", "/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    for (const std::string path : {"/api/dropped", "/api/throws"}) {
+        const auto dropped = next.request("GET", path);
+        ASSERT_TRUE(dropped) << path;
+        EXPECT_EQ(dropped->status, 500) << path;
+        EXPECT_EQ(dropped->header("Content-Security-Policy"), PAGE_CONTENT_SECURITY_POLICY) << path;
+    }
+}
+
+// stop() from another thread ends run() and closes every connection, whatever
+// each is doing.
+TEST(PageServer, StopClosesEveryConnection) {
+    std::vector<PendingAnswer> taken;
+    PageServer server(pageResources());
+    server.route("/api/", [&](HttpRequest, PendingAnswer answer) { taken.push_back(std::move(answer)); });
+    const int port = server.bind("127.0.0.1", 0);
+    bool ran = false;
+    std::thread running([&] { ran = server.run(); });
+    TestConnection halfway(port), owed(port), idle(port);
+    ASSERT_TRUE(halfway.send("GET /ind"));
+    ASSERT_TRUE(owed.send(TestConnection::requestText("GET", "/api/x")));
+    ASSERT_TRUE(idle.request("GET", "/"));
+    EXPECT_FALSE(owed.receive(false, 100ms));
+    server.stop();
+    running.join();
+    EXPECT_TRUE(ran);
+    for (TestConnection* connection : {&halfway, &owed, &idle}) EXPECT_TRUE(connection->closedWithin(2s));
 }
 
 }  // namespace

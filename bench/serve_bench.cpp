@@ -1,0 +1,329 @@
+// corvana_serve_bench: `corvana-report serve` under load, on 127.0.0.1.
+//
+// Starts the program (with the page build compiled in) as a process on a free
+// port, then measures, with plain sockets driven by one epoll loop:
+// - keep-alive load: CLIENTS clients, each on one connection that it keeps,
+//   each from a loopback address of its own (127.0.0.10, 127.0.0.11, ...),
+//   make REQUESTS requests in all, as fast as the answers come: every file of
+//   the page, the page for a path that is no file, brotli and identity, GET
+//   and HEAD. Prints the latency of a request (sent to the last byte of its
+//   answer): median, 99th percentile (target <= 100 ms) and worst, and the
+//   requests per second. Each answer's status and length are checked against
+//   the page's resource table.
+// - stall: STALLED connections from 8 addresses send half a request line and
+//   stay; then a client asks for "/": the time to its complete answer.
+//
+//   corvana_serve_bench [--cli PATH-OF-corvana-report] [--clients N] [--requests N] [--stalled N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/page_resources.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using corvana::host::Resource;
+
+constexpr double TARGET_P99_MS = 100.0;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// corvana-report serve on a free port, stopped with SIGTERM at the end.
+class ServeProcess {
+public:
+    explicit ServeProcess(const std::string& cli) {
+        std::vector<std::string> args = {cli, "serve", "--port", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) throw std::runtime_error("cannot start " + cli);
+        // "岚枢已启动：http://127.0.0.1:PORT/"
+        std::string line;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 30'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        const std::size_t colon = line.rfind(':');
+        if (colon == std::string::npos || std::from_chars(line.data() + colon + 1, line.data() + line.size(), port_).ec != std::errc()) {
+            throw std::runtime_error("corvana-report serve did not start: " + line);
+        }
+    }
+    ~ServeProcess() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+    // The processor time the server has used so far, in seconds.
+    double processorSeconds() const {
+        std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+        if (stat == nullptr) return 0;
+        char text[1024] = {};
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+        std::fclose(stat);
+        // utime and stime are the 14th and 15th fields; the 2nd, the name, ends with ')'.
+        const char* p = std::strrchr(text, ')');
+        if (p == nullptr || n == 0) return 0;
+        unsigned long utime = 0, stime = 0;
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+int connectFrom(const std::string& from, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{}, server{};
+    local.sin_family = server.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        throw std::runtime_error("cannot connect from " + from);
+    }
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    return fd;
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) throw std::runtime_error("send failed");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// One kind of request and the length of its answer's body.
+struct Probe {
+    std::string text;
+    bool head;
+    std::size_t length;
+};
+
+std::vector<Probe> probesOf(corvana::host::ResourceTable page) {
+    std::vector<Probe> probes;
+    std::vector<std::pair<std::string, const Resource*>> targets = {{"/", nullptr}, {"/no/such/file", nullptr}};
+    for (const Resource& r : page) targets.emplace_back(std::string(r.path), nullptr);
+    for (auto& [target, resource] : targets) resource = corvana::host::findResource(page, target);
+    for (const auto& [target, resource] : targets) {
+        for (const bool brotli : {true, false}) {
+            for (const bool head : {false, true}) {
+                std::string text = std::string(head ? "HEAD " : "GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                if (brotli) text += "Accept-Encoding: gzip, deflate, br\r\n";
+                probes.push_back({text + "\r\n", head, brotli ? resource->brotli.size() : resource->size});
+            }
+        }
+    }
+    return probes;
+}
+
+// The response at the front of `buffer` when it is complete: its length in
+// the buffer; 0 while incomplete. Throws on a wrong answer.
+std::size_t completeResponse(const std::string& buffer, const Probe& probe) {
+    const std::size_t headersEnd = buffer.find("\r\n\r\n");
+    if (headersEnd == std::string::npos) return 0;
+    if (buffer.compare(0, 12, "HTTP/1.1 200") != 0) throw std::runtime_error("not 200: " + buffer.substr(0, 40));
+    std::size_t length = 0;
+    for (std::size_t at = buffer.find("\r\n") + 2; at < headersEnd;) {
+        const std::size_t end = buffer.find("\r\n", at);
+        if (strncasecmp(buffer.data() + at, "content-length:", 15) == 0) length = std::strtoul(buffer.data() + at + 15, nullptr, 10);
+        at = end + 2;
+    }
+    if (length != probe.length) throw std::runtime_error("wrong length for " + probe.text.substr(0, probe.text.find('\r')));
+    const std::size_t total = headersEnd + 4 + (probe.head ? 0 : length);
+    return buffer.size() >= total ? total : 0;
+}
+
+struct LoadFigures {
+    std::vector<double> latenciesMs;
+    double seconds = 0;
+};
+
+// `clients` connections kept open, each from an address of its own, `requests` requests in all.
+LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int clients, int requests) {
+    struct Client {
+        int fd;
+        std::string buffer;
+        int left;
+        std::size_t probe = 0;
+        Clock::time_point sent;
+    };
+    std::vector<Client> all;
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < clients; ++i) {
+        const int left = requests / clients + (i < requests % clients ? 1 : 0);
+        all.push_back({connectFrom("127.0." + std::to_string(i / 200) + "." + std::to_string(10 + i % 200), port), {}, left, 0, {}});
+    }
+    LoadFigures figures;
+    figures.latenciesMs.reserve(static_cast<std::size_t>(requests));
+    std::size_t next = 0;
+    auto sendNext = [&](Client& c) {
+        c.probe = next++ % probes.size();
+        c.sent = Clock::now();
+        sendAll(c.fd, probes[c.probe].text);
+    };
+    const auto start = Clock::now();
+    int open = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        epoll_event event{EPOLLIN, {.u64 = i}};
+        epoll_ctl(epoll, EPOLL_CTL_ADD, all[i].fd, &event);
+        if (all[i].left > 0) {
+            sendNext(all[i]);
+            ++open;
+        }
+    }
+    epoll_event events[256];
+    char chunk[65536];
+    while (open > 0) {
+        const int n = epoll_wait(epoll, events, 256, 10'000);
+        if (n <= 0) throw std::runtime_error("no answer for 10 s");
+        for (int e = 0; e < n; ++e) {
+            Client& c = all[events[e].data.u64];
+            const ssize_t got = recv(c.fd, chunk, sizeof chunk, 0);
+            if (got <= 0) throw std::runtime_error("the server closed a connection");
+            c.buffer.append(chunk, static_cast<std::size_t>(got));
+            if (const std::size_t used = completeResponse(c.buffer, probes[c.probe])) {
+                figures.latenciesMs.push_back(millisecondsSince(c.sent));
+                c.buffer.erase(0, used);
+                if (--c.left > 0) {
+                    sendNext(c);
+                } else {
+                    --open;
+                }
+            }
+        }
+    }
+    figures.seconds = millisecondsSince(start) / 1e3;
+    for (Client& c : all) close(c.fd);
+    close(epoll);
+    return figures;
+}
+
+// The time to a complete answer to GET / while `stalled` connections hold half a request line.
+double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
+    std::vector<int> fds;
+    for (int i = 0; i < stalled; ++i) {
+        fds.push_back(connectFrom("127.0.0." + std::to_string(2 + i % 8), port));
+        sendAll(fds.back(), "GET /index.ht");
+    }
+    const Probe page{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false, pageLength};
+    const auto start = Clock::now();
+    const int fd = connectFrom("127.0.0.1", port);
+    sendAll(fd, page.text);
+    std::string buffer;
+    char chunk[65536];
+    pollfd p{fd, POLLIN, 0};
+    while (completeResponse(buffer, page) == 0) {
+        if (poll(&p, 1, 30'000) <= 0) throw std::runtime_error("no answer for 30 s");
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) throw std::runtime_error("the server closed the connection");
+        buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+    const double ms = millisecondsSince(start);
+    close(fd);
+    for (const int s : fds) close(s);
+    return ms;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cli = CORVANA_REPORT_CLI_PATH;
+    int clients = 200, requests = 5000, stalled = 64;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--cli") cli = argv[i + 1];
+        else if (option == "--clients") clients = std::atoi(argv[i + 1]);
+        else if (option == "--requests") requests = std::atoi(argv[i + 1]);
+        else if (option == "--stalled") stalled = std::atoi(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const auto page = corvana::host::pageResources();
+    if (page.empty()) {
+        std::fprintf(stderr, "the page was not built: nothing to serve\n");
+        return 1;
+    }
+    try {
+        const ServeProcess serve(cli);
+        const std::vector<Probe> probes = probesOf(page);
+        // One round of every request first: the first answer of a file without
+        // brotli decompresses it.
+        keepAliveLoad(serve.port(), probes, 1, static_cast<int>(probes.size()));
+        const double serverBefore = serve.processorSeconds();
+        const LoadFigures load = keepAliveLoad(serve.port(), probes, clients, requests);
+        const double serverSeconds = serve.processorSeconds() - serverBefore;
+        std::printf("serve, keep-alive load: %d clients (one connection each, %d addresses), %d requests "
+                    "(%zu kinds: every file, brotli or not, GET or HEAD)\n",
+                    clients, clients, requests, probes.size());
+        std::printf("  median latency   %8.2f ms\n", percentile(load.latenciesMs, 0.5));
+        const double p99 = percentile(load.latenciesMs, 0.99);
+        std::printf("  p99 latency      %8.2f ms  (target <= %.0f ms: %s)\n", p99, TARGET_P99_MS,
+                    p99 <= TARGET_P99_MS ? "met" : "MISSED");
+        std::printf("  worst latency    %8.2f ms\n", percentile(load.latenciesMs, 1.0));
+        std::printf("  throughput       %8.0f requests/s  (%.2f s in all)\n", requests / load.seconds, load.seconds);
+        std::printf("  server processor %8.1f us a request  (%.2f s in all)\n", serverSeconds * 1e6 / requests, serverSeconds);
+        double load1 = 0;
+        if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (std::fscanf(f, "%lf", &load1) != 1) load1 = 0;
+            std::fclose(f);
+        }
+        std::printf("  machine load     %8.2f (1-minute average, %ld processors)\n", load1, sysconf(_SC_NPROCESSORS_ONLN));
+
+        const std::size_t pageLength = corvana::host::findResource(page, "/")->size;
+        std::printf("serve, stall: %d connections from 8 addresses hold half a request line; then GET /\n", stalled);
+        std::vector<double> stalls;
+        for (int round = 0; round < 5; ++round) stalls.push_back(stallAnswerMs(serve.port(), stalled, pageLength));
+        std::printf("  time to the complete answer  median %.2f ms, worst %.2f ms (5 rounds)\n", percentile(stalls, 0.5),
+                    percentile(stalls, 1.0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvana_serve_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
