@@ -4,7 +4,9 @@
 // portable UTF-8 check agree, the decoded text is always valid UTF-8, valid
 // UTF-8 input comes back unchanged (less one byte-order mark), the only
 // refusal is the empty-file error, every header resolves to a column, and
-// parseCsvFile gives the very table (or refusal) of the decoded text.
+// parseCsvFile gives the very table (or refusal) of the decoded text. The
+// bytes go to parseCsvFile where the fuzzer holds them, which it checks are
+// never written to.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string fileRefusal;
     std::optional<corvana::CsvTable> fileTable;
     try {
-        fileTable.emplace(corvana::parseCsvFile(corvana::TextBuffer(std::string(bytes)), "fuzz.csv"));
+        fileTable.emplace(corvana::parseCsvFile(corvana::TextBuffer(bytes.data(), bytes.size(), nullptr), "fuzz.csv"));
     } catch (const corvana::UserError& e) {
         fileRefusal = e.what();
     }

@@ -75,17 +75,15 @@ void catchBusErrors() {
     });
 }
 
-// The file's pages, mapped privately: until a cell is unquoted in place they
-// are the page cache's own pages, so a file that is already in memory is
-// neither copied nor given fresh memory. Null when the file cannot be mapped.
-// The mapping is made readable first and writable after: asked for a
-// writable private mapping at once, the kernel would fill it with copies.
-std::shared_ptr<void> mapFile(int fd, std::size_t size) {
+// The file's pages, mapped read-only: they are the page cache's own pages,
+// so a file that is already in memory is neither copied nor given fresh
+// memory, and as nothing writes to them no page is ever copied on write
+// (which would cost every thread of the process a flush of its address
+// cache). Null when the file cannot be mapped.
+std::shared_ptr<const void> mapFile(int fd, std::size_t size) {
     void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (pages == MAP_FAILED) return nullptr;
-    std::shared_ptr<void> mapping(pages, [size](void* p) { ::munmap(p, size); });
-    if (::mprotect(pages, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
-    return mapping;
+    return std::shared_ptr<const void>(pages, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
 }
 
 }  // namespace
@@ -97,9 +95,9 @@ CsvTable readCsvFile(const std::string& path) {
     struct stat info {};
     if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         const auto size = static_cast<std::size_t>(info.st_size);
-        if (std::shared_ptr<void> pages = mapFile(file.fd(), size)) {
+        if (std::shared_ptr<const void> pages = mapFile(file.fd(), size)) {
             catchBusErrors();
-            char* bytes = static_cast<char*>(pages.get());
+            const char* bytes = static_cast<const char*>(pages.get());
             return parseCsvFile(TextBuffer(bytes, size, std::move(pages)), baseName(path));
         }
     }

@@ -137,7 +137,7 @@ TEST_F(CsvFile, PipeIsReadToItsEnd) {
 
 // A regular file is mapped, not copied: when another program cuts it short
 // while its table is in use, the program ends with a message instead of a
-// crash. Cells unquoted in place never reach the file itself.
+// crash. The mapping can only be read: the file is left as it was.
 TEST_F(CsvFile, FileCutShortWhileInUseEndsWithAMessage) {
     std::string content = "编号,内容\n";
     content += "0,\"回访\"\"记录\"\n";

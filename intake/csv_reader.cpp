@@ -29,25 +29,34 @@ inline int lowestBit(std::uint64_t x) {
 #endif
 }
 
-// Removes a cell's quotes in place and returns its new length. The cell
-// begins outside quotes; there a quote opens them, and inside them two quotes
-// stand for one quote of text while a single quote closes them.
-std::size_t unquoteInPlace(char* s, std::size_t n) {
-    std::size_t w = 0;
+// Removes a cell's quotes: writes the bytes that remain to `out` and where
+// each stands in the cell to `sources`. The cell begins outside quotes; there
+// a quote opens them, and inside them two quotes stand for one quote of text
+// while a single quote closes them.
+void unquote(std::string_view raw, std::string& out, std::vector<std::uint32_t>& sources) {
+    out.clear();
+    sources.clear();
     bool inside = false;
-    for (std::size_t r = 0; r < n; ++r) {
-        if (s[r] != '"') {
-            s[w++] = s[r];
+    for (std::size_t r = 0; r < raw.size(); ++r) {
+        if (raw[r] != '"') {
+            out.push_back(raw[r]);
+            sources.push_back(static_cast<std::uint32_t>(r));
         } else if (!inside) {
             inside = true;
-        } else if (r + 1 < n && s[r + 1] == '"') {
-            s[w++] = '"';
+        } else if (r + 1 < raw.size() && raw[r + 1] == '"') {
+            out.push_back('"');
+            sources.push_back(static_cast<std::uint32_t>(r));
             ++r;
         } else {
             inside = false;
         }
     }
-    return w;
+}
+
+// The common quoted cell, quotes around a text without quotes: that text.
+bool isPlainQuoted(std::string_view raw) {
+    return raw.size() >= 2 && raw.front() == '"' && raw.back() == '"' &&
+           raw.substr(1, raw.size() - 2).find('"') == std::string_view::npos;
 }
 
 // Line feeds in the text (or lone CRs when there is no line feed).
@@ -73,11 +82,12 @@ CsvTable::Column CsvTable::column(std::string_view name) const {
 std::string_view CsvTable::wideCell(std::size_t index) const {
     const auto it = std::lower_bound(wideCells_.begin(), wideCells_.end(), index,
                                      [](const WideCell& c, std::size_t i) { return c.index < i; });
-    return std::string_view(buffer_.data() + it->offset, it->length);
+    const char* text = it->unquoted ? unquoted_.data() : buffer_.data();
+    return std::string_view(text + it->offset, it->length);
 }
 
 std::size_t CsvTable::memoryBytes() const {
-    std::size_t n = sizeof(*this) + buffer_.size() + cells_.capacity() * sizeof(Span) +
+    std::size_t n = sizeof(*this) + buffer_.size() + unquoted_.capacity() + cells_.capacity() * sizeof(Span) +
                     rowStarts_.capacity() * sizeof(std::uint32_t) + wideCells_.capacity() * sizeof(WideCell) +
                     fileName_.capacity();
     for (const auto& h : headers_) n += sizeof(h) + h.capacity();
@@ -89,7 +99,7 @@ std::size_t CsvTable::memoryBytes() const {
 // exactly one cell per header.
 class CsvTableBuilder {
 public:
-    CsvTableBuilder(CsvTable& table, char* text, std::size_t size) : table_(table), p_(text), n_(size) {}
+    CsvTableBuilder(CsvTable& table, const char* text, std::size_t size) : table_(table), p_(text), n_(size) {}
 
     // The cell text[start, end); `quoted` when it holds a quote. The common
     // case (a data cell without quotes) stays small enough to be inlined.
@@ -119,12 +129,13 @@ public:
             if (haveHeaders_) {
                 cells.resize(rowStart_);
                 while (!table_.wideCells_.empty() && table_.wideCells_.back().index >= rowStart_) {
+                    if (table_.wideCells_.back().unquoted) table_.unquoted_.resize(table_.wideCells_.back().offset);
                     table_.wideCells_.pop_back();
                 }
             }
         } else if (!haveHeaders_) {
             table_.headers_.reserve(lineCells_.size());
-            for (const std::string_view c : lineCells_) table_.headers_.emplace_back(trim(c));
+            for (const std::string& c : lineCells_) table_.headers_.emplace_back(trim(c));
             headerCount_ = table_.headers_.size();
             haveHeaders_ = true;
             // A text of blank lines would have the estimate far above the
@@ -147,14 +158,38 @@ public:
     bool haveHeaders() const { return haveHeaders_; }
 
 private:
+    // A quoted cell points to the run of text between its quotes when it is
+    // one; else its unquoted text is trimmed, and it is still a run of the
+    // cell when no quote stood between its first and last byte, or else it
+    // goes to the table's own text.
     [[gnu::noinline]] void endCellSlowly(std::size_t start, std::size_t end, bool quoted) {
-        std::size_t length = end - start;
-        if (quoted) length = unquoteInPlace(p_ + start, length);
-        if (length) lineHasContent_ = true;
+        const std::string_view raw(p_ + start, end - start);
+        std::string_view text = raw;  // untrimmed
+        const bool unquoted = quoted && !isPlainQuoted(raw);
+        if (unquoted) {
+            unquote(raw, scratch_, sources_);
+            text = scratch_;
+        } else if (quoted) {
+            text = raw.substr(1, raw.size() - 2);
+        }
+        if (!text.empty()) lineHasContent_ = true;
         if (!haveHeaders_) {
-            lineCells_.emplace_back(p_ + start, length);
+            lineCells_.emplace_back(text);
         } else if (cellIndex_ < headerCount_) {
-            addCell(trim(std::string_view(p_ + start, length)));
+            const std::string_view trimmed = trim(text);
+            if (!unquoted) {
+                addCell(trimmed);
+            } else if (trimmed.empty()) {
+                addCell(start, 0);
+            } else {
+                const auto from = static_cast<std::size_t>(trimmed.data() - scratch_.data());
+                const std::size_t first = sources_[from];
+                if (sources_[from + trimmed.size() - 1] - first == trimmed.size() - 1) {
+                    addCell(start + first, trimmed.size());
+                } else {
+                    addUnquotedCell(trimmed);
+                }
+            }
         }
         ++cellIndex_;
     }
@@ -174,7 +209,14 @@ private:
 
     [[gnu::noinline]] void addWideCell(std::size_t offset, std::size_t length) {
         table_.wideCells_.push_back(
-            {table_.cells_.size(), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+            {table_.cells_.size(), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), false});
+        table_.cells_.push_back({CsvTable::WIDE, 0});
+    }
+
+    void addUnquotedCell(std::string_view text) {
+        table_.wideCells_.push_back({table_.cells_.size(), static_cast<std::uint32_t>(table_.unquoted_.size()),
+                                     static_cast<std::uint32_t>(text.size()), true});
+        table_.unquoted_.append(text);
         table_.cells_.push_back({CsvTable::WIDE, 0});
     }
 
@@ -190,11 +232,13 @@ private:
     }
 
     CsvTable& table_;
-    char* p_;
+    const char* p_;
     std::size_t n_;
     bool haveHeaders_ = false;
     std::size_t headerCount_ = 0;
-    std::vector<std::string_view> lineCells_;  // raw cells of the header line
+    std::vector<std::string> lineCells_;  // cells of the header line, unquoted
+    std::string scratch_;                 // the cell being unquoted
+    std::vector<std::uint32_t> sources_;  // where each of its bytes stands in the cell
     bool lineHasContent_ = false;
     std::size_t cellIndex_ = 0;
     std::size_t rowStart_ = 0;   // the line's first cell in the table's list
@@ -212,8 +256,8 @@ CsvTable parseCsv(std::string&& text, std::string_view fileName) {
 // One forward pass over blocks of 64 bytes. A comma or line break outside
 // quotes ends a cell; it is outside quotes when an even number of quotes
 // came before it, which the masks of the block tell for all 64 bytes at
-// once. A cell that holds a quote is unquoted in place, which only ever
-// shortens it. A CR LF pair is one line break.
+// once. The text is only read: see endCellSlowly for the cells that hold a
+// quote. A CR LF pair is one line break.
 CsvTable parseCsv(TextBuffer&& text, std::string_view fileName) {
     using namespace csv_blocks;
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
@@ -222,7 +266,7 @@ CsvTable parseCsv(TextBuffer&& text, std::string_view fileName) {
     CsvTable table;
     table.fileName_ = std::string(fileName);
     table.buffer_ = std::move(text);
-    char* p = table.buffer_.data();
+    const char* p = table.buffer_.data();
     const std::size_t n = table.buffer_.size();
     CsvTableBuilder builder(table, p, n);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <random>
 
@@ -24,6 +28,19 @@ std::vector<std::vector<std::string>> rowsOf(const CsvTable& t) {
 
 using Rows = std::vector<std::vector<std::string>>;
 using Headers = std::vector<std::string>;
+
+// The text in pages that can only be read: a parse that wrote to its text
+// would end the test with a crash.
+TextBuffer readOnlyText(std::string_view text) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = (text.size() / page + 1) * page;
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    std::shared_ptr<const void> keeper(pages, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+    std::memcpy(pages, text.data(), text.size());
+    if (::mprotect(pages, size, PROT_READ) != 0) throw std::bad_alloc();
+    return TextBuffer(static_cast<const char*>(pages), text.size(), std::move(keeper));
+}
 
 struct ParseCase {
     const char* name;
@@ -54,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"quotesInMiddleVanish", "a\nx\"\"y\n", {"a"}, {{"xy"}}},
         ParseCase{"quoteToggleAnywhere", "a\nab\"c,d\"e\n", {"a"}, {{"abc,de"}}},
         ParseCase{"quotedLineBreakKept", "a,b\n\"x\r\ny\",2\n", {"a", "b"}, {{"x\r\ny", "2"}}},
+        ParseCase{"quotedCellTrimmedOutsideAndInside", "a,b\n  \" x,y \"  ,\"\" z\n", {"a", "b"}, {{"x,y", "z"}}},
+        ParseCase{"doubledQuoteAtEitherEnd", "a,b\n\"\"\"x\",\"y\"\"\" \n", {"a", "b"}, {{"\"x", "y\""}}},
+        ParseCase{"doubledQuotesInHeaderAndRow", "\"k\"\"1\",\"m,2\"\n\"a\"\"b\"\"c\",\"d\"\n", {"k\"1", "m,2"}, {{"a\"b\"c", "d"}}},
         ParseCase{"trimsUnicodeSpace", " a\t,\xE3\x80\x80" "b\n \xC2\xA0x ,\xE3\x80\x80\n", {"a", "b"}, {{"x", ""}}},
         ParseCase{"shortAndLongRows", "a,b,c\n1\n1,2,3,4\n", {"a", "b", "c"}, {{"1", "", ""}, {"1", "2", "3"}}},
         ParseCase{"onlyCommasLineDropped", "a,b\n,,\n\"\",\"\"\n1,2\n", {"a", "b"}, {{"1", "2"}}},
@@ -148,7 +168,8 @@ ReferenceTable referenceParse(std::string_view text) {
 }
 
 // Random texts of the bytes that matter, white space and multi-byte
-// characters, short and long enough to cross many 64-byte blocks.
+// characters, short and long enough to cross many 64-byte blocks, each in
+// pages that can only be read.
 TEST(ParseCsv, AgreesWithTheOneByteAtATimeRules) {
     const std::vector<std::string> pieces = {"a", "bc", "\"", "\"\"", ",", "\r", "\n", "\r\n", " ",
                                              "\xE3\x80\x80", "\xE9\x83\xAD", "\xC2\xA0", "xyz0123456789"};
@@ -159,7 +180,7 @@ TEST(ParseCsv, AgreesWithTheOneByteAtATimeRules) {
         for (int k = 0; k < length; ++k) text += pieces[random() % pieces.size()];
         const ReferenceTable expected = referenceParse(text);
         try {
-            const CsvTable t = parseCsv(text, "r.csv");
+            const CsvTable t = parseCsv(readOnlyText(text), "r.csv");
             ASSERT_FALSE(expected.empty) << testing::PrintToString(text);
             ASSERT_EQ(t.headers(), expected.headers) << testing::PrintToString(text);
             ASSERT_EQ(rowsOf(t), expected.rows) << testing::PrintToString(text);
@@ -192,7 +213,7 @@ TEST(ParseCsv, LongRowsAndCellsReadInFull) {
     const std::string manyCommas(70000, ',');
     const std::string text = "a,b,c\n" + longCell + ",1,2\n" + manyCommas + "\n" +
                              std::string(66000, ' ') + "y,\"" + longCell + "\"\"\",3\nu,v,w\n";
-    const CsvTable t = parseCsv(text, "long.csv");
+    const CsvTable t = parseCsv(readOnlyText(text), "long.csv");
     EXPECT_EQ(rowsOf(t), (Rows{{longCell, "1", "2"}, {"y", longCell + "\"", "3"}, {"u", "v", "w"}}));
 }
 

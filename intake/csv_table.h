@@ -1,8 +1,11 @@
 #pragma once
-// One parsed CSV file. The cell texts live in one buffer (the decoded text
-// itself, unquoted in place); every row holds exactly one cell per header,
-// four bytes each: where the cell starts within its row and its length (a
-// cell that does not fit in 16 bits of each is kept apart). A header name is
+// One parsed CSV file. The cells point into the text they were read from,
+// which is never written to: a quoted cell is the run of text between its
+// quotes, and only a cell whose quotes stand inside its text (a doubled quote,
+// say) is unquoted into a small text of the table's own. Every row holds
+// exactly one cell per header, four bytes each: where the cell starts within
+// its row and its length (a cell that does not fit in 16 bits of each, or
+// that lies in the table's own text, is kept apart). A header name is
 // resolved to its column once (`column`), after which every cell access is O(1).
 // Tables are immutable after parsing; they are moved or shared, never copied.
 #include <cstddef>
@@ -49,7 +52,7 @@ public:
         return cell(row, column(header));
     }
 
-    // Bytes held by the table (buffer, offsets and headers), for benchmarks.
+    // Bytes held by the table (texts, offsets and headers), for benchmarks.
     std::size_t memoryBytes() const;
 
 private:
@@ -63,13 +66,15 @@ private:
     static constexpr std::uint16_t WIDE = 0xFFFF;
     struct WideCell {
         std::size_t index;  // row * columnCount() + column
-        std::uint32_t offset;  // in the buffer
+        std::uint32_t offset;  // in the buffer, or in unquoted_
         std::uint32_t length;
+        bool unquoted;  // the cell's text is in unquoted_
     };
     std::string_view wideCell(std::size_t index) const;
     std::string fileName_;
     std::vector<std::string> headers_;
     TextBuffer buffer_;
+    std::string unquoted_;  // cells that are no run of the buffer once their quotes are gone
     std::vector<std::uint32_t> rowStarts_;  // where each row's text begins in the buffer
     std::vector<Span> cells_;
     std::vector<WideCell> wideCells_;  // in the order of their index
@@ -77,7 +82,8 @@ private:
 
 // Turns decoded text into a table. Throws UserError("CSV文件为空") when the
 // text holds no line with a non-empty raw cell. The text becomes the table's
-// buffer: cells are unquoted in place, so nothing is copied.
+// buffer and is only read: the cells point into it, so nothing is copied but
+// the rare cell whose quotes stand inside its text.
 CsvTable parseCsv(TextBuffer&& text, std::string_view fileName);
 CsvTable parseCsv(std::string&& text, std::string_view fileName);
 // The same on a copy of the text.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "intake/decode.h"
@@ -42,16 +43,18 @@ TEST(ParseCsvFile, GivesTheTableOfTheDecodedText) {
 }
 
 // UTF-8 is parsed where it lies: the cells point into the caller's bytes,
-// unquoted in place.
+// quoted cells too (their text is the run between the quotes).
 TEST(ParseCsvFile, Utf8IsParsedInTheCallersBytes) {
-    std::string bytes = std::string(UTF8_BYTE_ORDER_MARK) + UTF8_FILE;
+    std::string bytes = std::string(UTF8_BYTE_ORDER_MARK) + UTF8_FILE + "李四,\"138,00\", \"成功\r\n回访\" \r\n";
     const std::string_view whole(bytes);
     const CsvTable table = parseCsvFile(TextBuffer(bytes.data(), bytes.size(), nullptr), "a.csv");
     EXPECT_EQ(table.headers()[2], "回访\"结果");
-    const std::string_view cell = table.cell(0, 0);
-    EXPECT_GE(cell.data(), whole.data());
-    EXPECT_LT(cell.data(), whole.data() + whole.size());
-    EXPECT_EQ(cell, "张三");
+    for (const auto& [row, col, text] : {std::tuple{0, 0, "张三"}, {1, 1, "138,00"}, {1, 2, "成功\r\n回访"}}) {
+        const std::string_view cell = table.cell(row, col);
+        EXPECT_EQ(cell, text);
+        EXPECT_GE(cell.data(), whole.data());
+        EXPECT_LT(cell.data(), whole.data() + whole.size());
+    }
 }
 
 TEST(ParseCsvFile, EmptyFilesAreRefused) {

@@ -1,8 +1,8 @@
 #pragma once
-// The text that a table's cells point into. It is writable, because cells are
-// unquoted in place, and it is either a string of its own or bytes that the
-// reader holds in some other way (a private mapping of the file, say), kept
-// alive by a keeper for as long as the buffer lives.
+// The text that a table's cells point into, read and never written: either a
+// string of its own or bytes that the reader holds in some other way (a
+// read-only mapping of the file, say), kept alive by a keeper for as long as
+// the buffer lives.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -20,8 +20,8 @@ public:
         size_ = owned->size();
         keeper_ = std::move(owned);
     }
-    // `size` writable bytes at `data`, valid while `keeper` lives.
-    TextBuffer(char* data, std::size_t size, std::shared_ptr<void> keeper)
+    // `size` bytes at `data`, valid while `keeper` lives.
+    TextBuffer(const char* data, std::size_t size, std::shared_ptr<const void> keeper)
         : data_(data), size_(size), keeper_(std::move(keeper)) {}
     TextBuffer(TextBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
@@ -33,7 +33,6 @@ public:
         return *this;
     }
 
-    char* data() { return data_; }
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_, size_}; }
@@ -44,9 +43,9 @@ public:
     }
 
 private:
-    char* data_ = nullptr;
+    const char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::shared_ptr<void> keeper_;
+    std::shared_ptr<const void> keeper_;
 };
 
 }  // namespace corvana
