@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "host/csv_file.h"
@@ -9,25 +11,75 @@
 
 namespace corvana::cli {
 
-// Every thread, this one included, takes the next file that no one has taken
-// yet until none is left; each outcome goes to its own slot, so no lock is needed.
+namespace {
+
+// What broke a read off, for the message: the first failure is the one
+// told. Recording it allocates nothing, as it may follow running out of memory.
+class Failure {
+public:
+    void record(std::size_t file, bool outOfMemory) noexcept {
+        const std::lock_guard lock(mutex_);
+        if (stop_.load(std::memory_order_relaxed)) return;
+        file_ = file;
+        outOfMemory_ = outOfMemory;
+        stop_.store(true, std::memory_order_relaxed);
+    }
+    bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    // Once every thread has stopped.
+    void throwIfFailed(const std::vector<std::string>& paths) const {
+        if (!stopped()) return;
+        throw UserError((outOfMemory_ ? "内存不足，无法读取文件：" : "读取文件时发生意外错误：") + paths[file_]);
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<bool> stop_{false};
+    std::size_t file_ = 0;
+    bool outOfMemory_ = false;
+};
+
+}  // namespace
+
 std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths) {
+    return readCsvFiles(paths, readCsvFile);
+}
+
+// Every thread, this one included, takes the next file that no one has taken
+// yet until none is left; each outcome goes to its own slot, so no lock is
+// needed. Nothing thrown leaves a thread: an exception escaping a thread's
+// function would end the program without a word.
+std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths, const CsvFileReader& read) {
     std::vector<CsvFileRead> results(paths.size());
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++) {
+    Failure failure;
+    auto work = [&]() noexcept {
+        for (std::size_t i = next++; i < paths.size() && !failure.stopped(); i = next++) {
             try {
-                results[i].table = readCsvFile(paths[i]);
+                results[i].table = read(paths[i]);
             } catch (const UserError& e) {
-                results[i].refusal = e.what();
+                try {
+                    results[i].refusal = e.what();
+                } catch (...) {
+                    failure.record(i, true);  // only copying the message can throw, and only for want of memory
+                }
+            } catch (const std::bad_alloc&) {
+                failure.record(i, true);
+            } catch (...) {
+                failure.record(i, false);
             }
         }
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < std::min(cores, paths.size()); ++t) helpers.emplace_back(work);
-    work();
-    helpers.clear();  // joins
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (std::size_t t = 1; t < std::min(cores, paths.size()); ++t) helpers.emplace_back(work);
+        } catch (...) {
+            // No further thread to be had: those started and this one read the files.
+        }
+        work();
+    }  // joins
+    failure.throwIfFailed(paths);
     return results;
 }
 

@@ -3,6 +3,7 @@
 // threads as the machine has cores (at most one per file). The core's decoding
 // and parsing stay single-threaded: each file is read, decoded and parsed
 // whole by one thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,14 @@ struct CsvFileRead {
     std::string refusal;  // empty when read
 };
 
-// The outcomes in the order of the paths.
+// How one file becomes its table: readCsvFile, or a stand-in in the tests.
+using CsvFileReader = std::function<CsvTable(const std::string& path)>;
+
+// The outcomes in the order of the paths. A refusal (UserError) is that
+// file's outcome; anything else thrown while a file is read (out of memory,
+// say) ends the whole read: no further file is begun, and once every thread
+// has stopped, UserError is thrown with a message that names the file.
 std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths);
+std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths, const CsvFileReader& read);
 
 }  // namespace corvana::cli
