@@ -2,6 +2,7 @@
 // derived from its state. The snapshot is drawn in workbench_view.cpp.
 #include "workbench/workbench_model.h"
 
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -26,7 +27,6 @@ constexpr std::string_view GENERATE_FAILED_MESSAGE = "报告生成失败";
 constexpr std::string_view MISSING_WEEKLY_TABLES_MESSAGE = "请先上传数据统计CSV和回访清单CSV";
 constexpr std::string_view BAD_REPORT_DATE_MESSAGE = "请选择正确的日报日期";
 constexpr std::string_view PROPOSED_MODEL = "RQ6";
-constexpr std::string_view PREVIEW_ELEMENT_ID = "report-preview";
 constexpr int SCROLL_DELAY_MS = 80;
 
 constexpr std::array<SourceKind, 5> DAILY_LINE_SLOTS = {SourceKind::dailyDelivery, SourceKind::dailyAfterSales,
@@ -42,6 +42,18 @@ int dailyLineOf(SourceKind slot) {
 }
 
 bool isWeeklyMode(ReportMode mode) { return mode == ReportMode::delivery || mode == ReportMode::afterSales; }
+
+// A revision of a report's markup: 64-bit FNV-1a of its bytes in hex, so that
+// the same markup always has the same revision; "" for no markup.
+std::string markupRevision(std::string_view markup) {
+    if (markup.empty()) return {};
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : markup) hash = (hash ^ c) * 1099511628211ull;
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = DIGITS[hash & 15];
+    return text;
+}
 
 // The message of a failure: its own, or the fallback when it carries none.
 std::string messageOr(const std::exception& e, std::string_view fallback) {
@@ -63,97 +75,103 @@ ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName) {
 
 // ---- derived values ----------------------------------------------------------
 
-void WorkbenchState::refreshDerived() {
-    const CsvTable* roster = table(SourceKind::roster).get();
-    if (people.stale) {
-        people.value = roster ? rosterNames(*roster) : std::vector<std::string>{};
-        people.stale = false;
-        ++counts.people;
-        for (auto& line : lineReports) line.stale = true;
-    }
-    if (attendance.stale) {
-        attendance.value.reset();
-        if (roster && !reportDate.empty()) attendance.value = lookupAttendance(*roster, reportDate);
-        attendance.stale = false;
-        ++counts.attendance;
-        dailyMarkup.stale = true;
-    }
-    for (std::size_t i = 0; i < lineReports.size(); ++i) {
-        auto& line = lineReports[i];
-        if (!line.stale) continue;
-        line.value.reset();
-        const CsvTable* calls = table(DAILY_LINE_SLOTS[i]).get();
-        if (calls && !reportDate.empty()) {
-            try {
-                line.value = buildDailyLineReport(DAILY_LINES()[i], *calls, reportDate, people.value);
-            } catch (const UserError&) {
-                // An unreadable date: the line has no figures (the date field never gives one).
-            }
-            ++counts.lineReports;
-        }
-        line.stale = false;
-        dailyMarkup.stale = true;
-    }
-    if (modelSuggestions.stale) {
-        const CsvTable* details = table(SourceKind::details).get();
-        modelSuggestions.value = details ? listModelNames(*details, collator) : std::vector<std::string>{};
-        modelSuggestions.stale = false;
-        ++counts.modelSuggestions;
-    }
-    if (dailyMarkup.stale) {
-        dailyMarkup.value = {};
-        if (dailyReportShown()) {
-            dailyMarkup.value.element = renderDailyReport(*dailyReport());
-            dailyMarkup.value.document = buildReportDocument(dailyTitle(), dailyMarkup.value.element);
-            ++counts.dailyDocument;
-        }
-        dailyMarkup.stale = false;
-    }
-    if (weeklyMarkup.stale) {
-        weeklyMarkup.value = {};
-        if (weeklyReport) {
-            weeklyMarkup.value.element = WeeklyReportDocument{*weeklyReport, barChartImage, pieChartImage}.html();
-            weeklyMarkup.value.document = buildReportDocument(weeklyReport->title, weeklyMarkup.value.element);
-            ++counts.weeklyDocument;
-        }
-        weeklyMarkup.stale = false;
+PeopleInputs::Value PeopleInputs::compute(const PeopleInputs& in) {
+    const auto roster = in.roster.get();
+    return roster ? rosterNames(*roster) : Value{};
+}
+
+AttendanceInputs::Value AttendanceInputs::compute(const AttendanceInputs& in) {
+    const auto roster = in.roster.get();
+    if (!roster || in.reportDate.empty()) return std::nullopt;
+    return lookupAttendance(*roster, in.reportDate);
+}
+
+LineReportInputs::Value LineReportInputs::compute(const LineReportInputs& in) {
+    const auto calls = in.calls.get();
+    if (!calls || in.reportDate.empty()) return std::nullopt;
+    try {
+        return buildDailyLineReport(*in.line, *calls, in.reportDate, *in.people.get());
+    } catch (const UserError&) {
+        return std::nullopt;  // an unreadable date: the line has no figures (the date field never gives one)
     }
 }
 
-std::optional<DailyReport> WorkbenchState::dailyReport() const {
-    if (!attendance.value) return std::nullopt;
-    DailyReport report{reportDate, *attendance.value, {}, static_cast<long long>(people.value.size())};
-    for (std::size_t i = 0; i < lineReports.size(); ++i) {
-        if (!lineReports[i].value) return std::nullopt;
-        report.lines[i] = *lineReports[i].value;
+DailyReportInputs::Value DailyReportInputs::compute(const DailyReportInputs& in) {
+    const auto attendance = in.attendance.get();
+    if (!*attendance) return std::nullopt;
+    DailyReport report{in.reportDate, **attendance, {}, static_cast<long long>(in.people.get()->size())};
+    for (std::size_t i = 0; i < in.lines.size(); ++i) {
+        const auto line = in.lines[i].get();
+        if (!*line) return std::nullopt;
+        report.lines[i] = **line;
     }
     return report;
 }
 
-bool WorkbenchState::dailyReportShown() const {
-    if (mode != ReportMode::daily) return false;
-    if (!attendance.value || !attendance.value->found) return false;
-    for (const auto& line : lineReports) {
-        if (!line.value) return false;
-    }
-    return true;
+ModelSuggestionsInputs::Value ModelSuggestionsInputs::compute(const ModelSuggestionsInputs& in) {
+    const auto details = in.details.get();
+    return details ? listModelNames(*details, *in.collator) : Value{};
 }
 
-bool WorkbenchState::weeklyReportShown() const { return isWeeklyMode(mode) && weeklyReport.has_value(); }
-
-std::string WorkbenchState::dailyTitle() const {
-    return reportDate.empty() ? std::string("每日回访日报") : dailyReportTitle(reportDate);
+DailyMarkupInputs::Value DailyMarkupInputs::compute(const DailyMarkupInputs& in) {
+    const auto report = in.report.get();
+    if (!*report || !(*report)->attendance.found) return {};
+    std::string element = renderDailyReport(**report);
+    std::string revision = markupRevision(element);
+    return {std::move(element), std::move(revision)};
 }
+
+WeeklyMarkupInputs::Value WeeklyMarkupInputs::compute(const WeeklyMarkupInputs& in) {
+    const auto report = in.report.get();
+    if (!report) return {};
+    const auto images = in.images.get();
+    std::string element = images ? WeeklyReportDocument{*report, images->bar, images->pie}.html()
+                                 : WeeklyReportDocument{*report, {}, {}}.html();
+    std::string revision = markupRevision(element);
+    return {std::move(element), std::move(revision)};
+}
+
+const std::shared_ptr<const std::vector<std::string>>& WorkbenchState::peopleValue() const {
+    return people_.get({table(SourceKind::roster)});
+}
+
+const std::shared_ptr<const std::optional<Attendance>>& WorkbenchState::attendanceValue() const {
+    return attendance_.get({table(SourceKind::roster), reportDate});
+}
+
+const std::shared_ptr<const std::optional<DailyLineReport>>& WorkbenchState::lineReportValue(std::size_t line) const {
+    return lineReports_[line].get({&DAILY_LINES()[line], table(DAILY_LINE_SLOTS[line]), reportDate, peopleValue()});
+}
+
+const std::shared_ptr<const std::optional<DailyReport>>& WorkbenchState::dailyReportValue() const {
+    DailyReportInputs inputs{reportDate, attendanceValue(), {}, peopleValue()};
+    for (std::size_t i = 0; i < inputs.lines.size(); ++i) inputs.lines[i] = lineReportValue(i);
+    return dailyReport_.get(inputs);
+}
+
+const std::vector<std::string>& WorkbenchState::modelSuggestions() const {
+    return *modelSuggestions_.get({table(SourceKind::details), &collator});
+}
+
+const ReportMarkup& WorkbenchState::dailyMarkup() const { return *dailyMarkup_.get({dailyReportValue()}); }
+
+const ReportMarkup& WorkbenchState::weeklyMarkup() const { return *weeklyMarkup_.get({weeklyReport, chartImages}); }
+
+bool WorkbenchState::slotLoading(SourceKind slot) const {
+    return loading[static_cast<std::size_t>(slot)][static_cast<std::size_t>(mode)] > 0;
+}
+
+bool WorkbenchState::weeklyReportShown() const { return isWeeklyMode(mode) && weeklyReport; }
 
 std::string WorkbenchState::reportTitle() const {
-    if (mode == ReportMode::daily) return dailyTitle();
+    if (mode == ReportMode::daily) return reportDate.empty() ? std::string("每日回访日报") : dailyReportTitle(reportDate);
     return weeklyReport ? weeklyReport->title : std::string("回访简报");
 }
 
 const ReportMarkup& WorkbenchState::shownReport() const {
     static const ReportMarkup NONE;
-    if (dailyReportShown()) return dailyMarkup.value;
-    if (weeklyReportShown()) return weeklyMarkup.value;
+    if (mode == ReportMode::daily) return dailyMarkup();
+    if (weeklyReportShown()) return weeklyMarkup();
     return NONE;
 }
 
@@ -163,31 +181,18 @@ namespace {
 
 using State = WorkbenchState;
 
-// Replaces a slot's table and marks what depends on it.
 void storeTable(State& s, SourceKind slot, std::shared_ptr<const CsvTable> table) {
-    auto& held = s.tables[static_cast<std::size_t>(slot)];
-    if (held == table) return;  // an empty slot emptied again
-    held = std::move(table);
-    if (slot == SourceKind::roster) {
-        s.people.stale = true;
-        s.attendance.stale = true;
-    } else if (const int line = dailyLineOf(slot); line >= 0) {
-        s.lineReports[static_cast<std::size_t>(line)].stale = true;
-    } else if (slot == SourceKind::details) {
-        s.modelSuggestions.stale = true;
-    }
+    s.tables[static_cast<std::size_t>(slot)] = std::move(table);
 }
 
-void dropWeeklyReport(State& s) {
-    if (!s.weeklyReport) return;
-    s.weeklyReport.reset();
-    s.weeklyMarkup.stale = true;
+int& loadsUnderWay(State& s, SourceKind slot, ReportMode startedIn) {
+    return s.loading[static_cast<std::size_t>(slot)][static_cast<std::size_t>(startedIn)];
 }
 
 void startSlotLoad(State& s, SourceKind slot) {
     s.errorMessage.clear();
-    dropWeeklyReport(s);
-    ++s.loading[static_cast<std::size_t>(slot)];
+    s.weeklyReport.reset();
+    ++loadsUnderWay(s, slot, s.mode);
 }
 
 // The checks of a slot; throws the message of a refusal.
@@ -227,8 +232,7 @@ void proposeWeek(State& s, ReportMode startedIn) {
         s.endDate = range->second;
     }
     if (startedIn == ReportMode::delivery) {
-        s.refreshDerived();  // the suggestions of the new call list
-        for (const std::string& name : s.modelSuggestions.value) {
+        for (const std::string& name : s.modelSuggestions()) {
             if (name.find(PROPOSED_MODEL) != std::string::npos) {
                 s.modelName = std::string(PROPOSED_MODEL);
                 break;
@@ -238,7 +242,7 @@ void proposeWeek(State& s, ReportMode startedIn) {
 }
 
 void finishSlotLoad(State& s, FinishSlotLoad& load) {
-    int& loading = s.loading[static_cast<std::size_t>(load.slot)];
+    int& loading = loadsUnderWay(s, load.slot, load.startedIn);
     if (loading > 0) --loading;
     const bool weeklySlot = load.slot == SourceKind::stats || load.slot == SourceKind::details;
     // The two weekly slots hold tables of the tool that is shown; a load that
@@ -273,13 +277,11 @@ void generateWeeklyReport(State& s, std::vector<WorkbenchEffect>& effects) {
         RenderCharts charts;
         charts.bar = drawCategoryBarChart(report);
         if (report.kind == WeeklyKind::delivery) charts.pie = drawScorePieChart(report);
-        s.weeklyReport = std::move(report);
+        s.weeklyReport = std::make_shared<const WeeklyReport>(std::move(report));
         charts.reportId = ++s.weeklyReportId;
         // The document never shows the charts of an earlier report: the new
         // ones arrive with ChartImagesRendered.
-        s.barChartImage.clear();
-        s.pieChartImage.clear();
-        s.weeklyMarkup.stale = true;
+        s.chartImages.reset();
         effects.emplace_back(ScrollIntoView{SCROLL_DELAY_MS, std::string(PREVIEW_ELEMENT_ID)});
         effects.emplace_back(std::move(charts));
     } catch (const std::exception& e) {
@@ -292,47 +294,38 @@ void switchMode(State& s, ReportMode mode) {
     s.mode = mode;
     storeTable(s, SourceKind::stats, nullptr);
     storeTable(s, SourceKind::details, nullptr);
-    dropWeeklyReport(s);
+    s.weeklyReport.reset();
     s.errorMessage.clear();
     s.copyState = CopyState::idle;
     s.startDate.clear();
     s.endDate.clear();
 }
 
-void setReportDate(State& s, SetReportDate& a) {
-    if (a.date == s.reportDate) return;
-    s.reportDate.swap(a.date);
-    s.attendance.stale = true;
-    for (auto& line : s.lineReports) line.stale = true;
-    s.dailyMarkup.stale = true;  // the title follows the date
-}
-
 void chartImagesRendered(State& s, ChartImagesRendered& images) {
     if (images.reportId != s.weeklyReportId) return;  // for an earlier report
-    s.barChartImage = std::move(images.bar);
-    s.pieChartImage = std::move(images.pie);
-    s.weeklyMarkup.stale = true;
+    s.chartImages = std::make_shared<const ChartImages>(ChartImages{std::move(images.bar), std::move(images.pie)});
 }
 
 void copyReport(State& s, std::vector<WorkbenchEffect>& effects) {
     const ReportMarkup& shown = s.shownReport();
     if (shown.element.empty()) return;
-    effects.emplace_back(CopyToClipboard{shown.document, std::string(PREVIEW_ELEMENT_ID)});
+    effects.emplace_back(CopyToClipboard{buildReportDocument(s.reportTitle(), shown.element),
+                                         std::string(PREVIEW_ELEMENT_ID), "." + std::string(REPORT_ELEMENT_CLASS)});
 }
 
 void downloadReportHtml(State& s, std::vector<WorkbenchEffect>& effects) {
     const ReportMarkup& shown = s.shownReport();
     if (shown.element.empty()) return;
-    effects.emplace_back(SaveFile{reportFileName(s.reportTitle()) + ".html", "text/html;charset=utf-8", shown.document});
+    const std::string title = s.reportTitle();
+    effects.emplace_back(
+        SaveFile{reportFileName(title) + ".html", "text/html;charset=utf-8", buildReportDocument(title, shown.element)});
 }
 
 }  // namespace
 
 // ---- the model -----------------------------------------------------------------
 
-WorkbenchModel::WorkbenchModel(const Collator& collator) : state_(std::make_unique<WorkbenchState>(collator)) {
-    state_->refreshDerived();
-}
+WorkbenchModel::WorkbenchModel(const Collator& collator) : state_(std::make_unique<WorkbenchState>(collator)) {}
 
 WorkbenchModel::~WorkbenchModel() = default;
 
@@ -345,7 +338,7 @@ DispatchResult WorkbenchModel::dispatch(WorkbenchAction action) {
             if constexpr (std::is_same_v<A, SwitchMode>) switchMode(s, a.mode);
             else if constexpr (std::is_same_v<A, StartSlotLoad>) startSlotLoad(s, a.slot);
             else if constexpr (std::is_same_v<A, FinishSlotLoad>) finishSlotLoad(s, a);
-            else if constexpr (std::is_same_v<A, SetReportDate>) setReportDate(s, a);
+            else if constexpr (std::is_same_v<A, SetReportDate>) s.reportDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetStartDate>) s.startDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetEndDate>) s.endDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetModelName>) s.modelName = std::move(a.name);
@@ -357,12 +350,13 @@ DispatchResult WorkbenchModel::dispatch(WorkbenchAction action) {
             else static_assert(!sizeof(A), "every action is handled");
         },
         action);
-    s.refreshDerived();
     result.snapshot = buildSnapshot(s);
     return result;
 }
 
 WorkbenchSnapshot WorkbenchModel::snapshot() const { return buildSnapshot(*state_); }
+
+std::string_view WorkbenchModel::reportHtml() const { return state_->shownReport().element; }
 
 ReportMode WorkbenchModel::mode() const { return state_->mode; }
 
@@ -370,11 +364,9 @@ const std::string& WorkbenchModel::errorMessage() const { return state_->errorMe
 
 std::optional<DailyReport> WorkbenchModel::dailyReport() const { return state_->dailyReport(); }
 
-const std::vector<std::string>& WorkbenchModel::people() const { return state_->people.value; }
+const std::vector<std::string>& WorkbenchModel::people() const { return state_->people(); }
 
-const WeeklyReport* WorkbenchModel::weeklyReport() const {
-    return state_->weeklyReport ? &*state_->weeklyReport : nullptr;
-}
+const WeeklyReport* WorkbenchModel::weeklyReport() const { return state_->weeklyReport.get(); }
 
 std::string WorkbenchModel::dailyUnavailableReason() const {
     const WorkbenchState& s = *state_;
@@ -383,10 +375,8 @@ std::string WorkbenchModel::dailyUnavailableReason() const {
         if (!s.table(slot)) return {};
     }
     if (!parseCellDate(s.reportDate)) return std::string(BAD_REPORT_DATE_MESSAGE);
-    if (s.attendance.value->found) return {};
-    return rosterLacksDateText(*s.attendance.value);
+    if (s.attendance()->found) return {};
+    return rosterLacksDateText(*s.attendance());
 }
-
-const RecomputeCounts& WorkbenchModel::recomputeCounts() const { return state_->counts; }
 
 }  // namespace corvana

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reports/daily/daily_report.h"
@@ -24,17 +25,6 @@ struct DispatchResult {
     std::vector<WorkbenchEffect> effects;
 };
 
-// How often each derived value has been computed, for tests that prove that
-// nothing is recomputed unless one of its inputs changed.
-struct RecomputeCounts {
-    long long attendance = 0;
-    long long people = 0;
-    long long lineReports = 0;  // one per business line computed
-    long long modelSuggestions = 0;
-    long long dailyDocument = 0;
-    long long weeklyDocument = 0;
-};
-
 struct WorkbenchState;
 
 class WorkbenchModel {
@@ -48,6 +38,10 @@ public:
 
     DispatchResult dispatch(WorkbenchAction action);
     WorkbenchSnapshot snapshot() const;
+    // The markup of the report element shown in the preview (empty while none
+    // is), valid until the next action; the snapshot names its revision
+    // (PreviewView::reportRevision).
+    std::string_view reportHtml() const;
 
     // Read-only views for shells that print figures instead of showing them.
     ReportMode mode() const;
@@ -62,9 +56,9 @@ public:
     // message for a missing or unreadable date or a date the roster lacks;
     // empty when a report is shown or a file is missing.
     std::string dailyUnavailableReason() const;
-    const RecomputeCounts& recomputeCounts() const;
 
 private:
+    friend struct WorkbenchTestAccess;  // workbench_test_access.h, for the tests
     std::unique_ptr<WorkbenchState> state_;
 };
 

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "intake/collator.h"
+#include "workbench/workbench_json.h"
+#include "workbench/workbench_test_access.h"
 
 namespace corvana {
 namespace {
@@ -77,6 +81,8 @@ public:
     }
 
     const WorkbenchSnapshot& snap() const { return last_.snapshot; }
+    // The markup of the report shown.
+    std::string html() const { return std::string(model_.reportHtml()); }
     const std::vector<WorkbenchEffect>& effects() const { return last_.effects; }
     const WeeklySettingsView& weekly() const { return *last_.snapshot.settings.weekly; }
     const AttendanceView& attendance() const { return last_.snapshot.settings.daily->attendance; }
@@ -169,13 +175,9 @@ TEST_P(DailyOrder, ShowsTheReportOnceEverythingIsThere) {
     EXPECT_EQ(s.preview->copyText, "复制到飞书");
     EXPECT_EQ(s.preview->fallbackNotice, "");
     EXPECT_EQ(s.preview->fileName, "2025-11-3.html");
-    EXPECT_EQ(s.preview->reportHtml.rfind(
-                  "<article class=\"feishu-report daily-report\" data-copy-revision=\"daily-copy-v2\">", 0),
+    EXPECT_EQ(wb.html().rfind("<article class=\"feishu-report daily-report\" data-copy-revision=\"daily-copy-v2\">", 0),
               0u);
-    EXPECT_EQ(s.preview->exportDocument.rfind(
-                  "<!doctype html><html><head><meta charset=\"utf-8\"><title>2025/11/3</title><style>", 0),
-              0u);
-    EXPECT_NE(s.preview->exportDocument.find(s.preview->reportHtml), std::string::npos);
+    EXPECT_EQ(s.preview->reportRevision.size(), 16u);
     EXPECT_TRUE(wb.attendance().ready);
     EXPECT_EQ(wb.attendance().caption, "已识别当日班次");
     EXPECT_EQ(wb.attendance().figure, "3人在班");
@@ -392,7 +394,8 @@ TEST(WeeklyScreen, ShowsTheModesSlotsAndSettings) {
     ASSERT_TRUE(wb.weekly().model);
     EXPECT_EQ(wb.weekly().model->value, "RQ6");
     EXPECT_EQ(wb.weekly().model->placeholder, "例如 RQ6");
-    EXPECT_EQ(wb.weekly().generate.text, "生成完整交付周报 →");
+    EXPECT_EQ(wb.weekly().generate.label, "生成完整交付周报");
+    EXPECT_EQ(wb.weekly().generate.arrow, "→");
     EXPECT_FALSE(wb.weekly().generate.enabled);
     EXPECT_EQ(s.emptyState->heading, "等待本次数据");
     EXPECT_EQ(s.emptyState->line, "上传两份CSV后，系统会自动识别最新完整周并填写日期。");
@@ -403,7 +406,7 @@ TEST(WeeklyScreen, ShowsTheModesSlotsAndSettings) {
     EXPECT_EQ(wb.snap().hero.report, "售后周报");
     EXPECT_EQ(wb.snap().slots[1].title, "售后T+7回访清单");
     EXPECT_FALSE(wb.weekly().model);
-    EXPECT_EQ(wb.weekly().generate.text, "生成完整售后周报 →");
+    EXPECT_EQ(wb.weekly().generate.label, "生成完整售后周报");
 }
 
 TEST(WeeklyScreen, TheSecondTableProposesTheWeekAndLaterListsReplaceTypedDates) {
@@ -470,7 +473,7 @@ TEST(WeeklyReport, GenerationShowsTheDashboardAndPreviewAndAsksForChartsAndAScro
         EXPECT_EQ(s.preview->title, mode == ReportMode::delivery ? "6/2-6/8回访简报" : "2025-6/2-2025-6/8回访简报");
         EXPECT_EQ(s.preview->fileName,
                   mode == ReportMode::delivery ? "6-2-6-8回访简报.html" : "2025-6-2-2025-6-8回访简报.html");
-        EXPECT_EQ(s.preview->reportHtml.find("<img"), std::string::npos);  // the charts are not drawn yet
+        EXPECT_EQ(wb.html().find("<img"), std::string::npos);  // the charts are not drawn yet
         EXPECT_FALSE(s.emptyState);
 
         ASSERT_EQ(wb.effects().size(), 2u);
@@ -483,8 +486,8 @@ TEST(WeeklyReport, GenerationShowsTheDashboardAndPreviewAndAsksForChartsAndAScro
 
         wb.dispatch(ChartImagesRendered{charts.reportId, "data:image/png;base64,QkFS",
                                         mode == ReportMode::delivery ? "data:image/png;base64,UElF" : ""});
-        EXPECT_NE(wb.snap().preview->reportHtml.find("<img src=\"data:image/png;base64,QkFS\""), std::string::npos);
-        EXPECT_EQ(wb.snap().preview->reportHtml.find("UElF") != std::string::npos, mode == ReportMode::delivery);
+        EXPECT_NE(wb.html().find("<img src=\"data:image/png;base64,QkFS\""), std::string::npos);
+        EXPECT_EQ(wb.html().find("UElF") != std::string::npos, mode == ReportMode::delivery);
     }
 }
 
@@ -497,25 +500,25 @@ TEST(WeeklyReport, ImagesOfAnEarlierReportAreNeverShown) {
     wb.dispatch(GenerateWeeklyReport{});  // equal figures, still a new report
     const long long second = std::get<RenderCharts>(wb.effects()[1]).reportId;
     EXPECT_NE(first, second);
-    EXPECT_EQ(wb.snap().preview->reportHtml.find("T0xE"), std::string::npos);
+    EXPECT_EQ(wb.html().find("T0xE"), std::string::npos);
     wb.dispatch(ChartImagesRendered{first, "data:image/png;base64,TEFURQ==", ""});  // late, for the first
-    EXPECT_EQ(wb.snap().preview->reportHtml.find("<img"), std::string::npos);
+    EXPECT_EQ(wb.html().find("<img"), std::string::npos);
     wb.dispatch(ChartImagesRendered{second, "data:image/png;base64,TkVX", ""});
-    EXPECT_NE(wb.snap().preview->reportHtml.find("TkVX"), std::string::npos);
+    EXPECT_NE(wb.html().find("TkVX"), std::string::npos);
 }
 
 TEST(WeeklyReport, AFailedGenerationKeepsTheEarlierReport) {
     Workbench wb;
     wb.loadWeekly(ReportMode::delivery, DELIVERY);
     wb.dispatch(GenerateWeeklyReport{});
-    const std::string shown = wb.snap().preview->reportHtml;
+    const std::string shown = wb.html();
     wb.dispatch(SetEndDate{"2025-06-01"});  // before the start
-    EXPECT_EQ(wb.snap().preview->reportHtml, shown) << "a date edit leaves the report as generated";
+    EXPECT_EQ(wb.html(), shown) << "a date edit leaves the report as generated";
     wb.dispatch(GenerateWeeklyReport{});
     EXPECT_EQ(wb.snap().alert, "请选择正确的开始和结束日期");
     EXPECT_TRUE(wb.effects().empty());
     ASSERT_TRUE(wb.snap().preview);
-    EXPECT_EQ(wb.snap().preview->reportHtml, shown);
+    EXPECT_EQ(wb.html(), shown);
     wb.dispatch(SetEndDate{"2025-06-08"});
     wb.dispatch(SetModelName{"\u3000"});
     wb.dispatch(GenerateWeeklyReport{});
@@ -566,14 +569,14 @@ TEST(SwitchMode, ToTheOpinionToolAndBackKeepsTheDailyReport) {
     Workbench wb;
     wb.loadDaily();
     wb.dispatch(SetReportDate{"2025-11-03"});
-    const std::string shown = wb.snap().preview->reportHtml;
+    const std::string shown = wb.html();
     wb.dispatch(SwitchMode{ReportMode::opinions});
     EXPECT_EQ(wb.snap().mode, ReportMode::opinions);
     EXPECT_TRUE(wb.snap().slots.empty());
     EXPECT_FALSE(wb.snap().preview);
     wb.dispatch(SwitchMode{ReportMode::daily});
     ASSERT_TRUE(wb.snap().preview);
-    EXPECT_EQ(wb.snap().preview->reportHtml, shown);
+    EXPECT_EQ(wb.html(), shown);
     EXPECT_EQ(wb.snap().settings.daily->reportDate, "2025-11-03");
 }
 
@@ -600,18 +603,22 @@ TEST(CopyAndSave, FollowTheReportShown) {
 
     wb.loadDaily();
     wb.dispatch(SetReportDate{"2025-11-03"});
-    const PreviewView preview = *wb.snap().preview;
+    // The document around the element shown, titled with the date.
+    const std::string document =
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>2025/11/3</title><style>";
     wb.dispatch(CopyReport{});
     ASSERT_EQ(wb.effects().size(), 1u);
     const auto& copy = std::get<CopyToClipboard>(wb.effects()[0]);
-    EXPECT_EQ(copy.html, preview.exportDocument);
+    EXPECT_EQ(copy.html.rfind(document, 0), 0u);
+    EXPECT_NE(copy.html.find(wb.html()), std::string::npos);
     EXPECT_EQ(copy.elementId, "report-preview");
+    const std::string copied = copy.html;
     wb.dispatch(DownloadReportHtml{});
     ASSERT_EQ(wb.effects().size(), 1u);
     const auto& save = std::get<SaveFile>(wb.effects()[0]);
     EXPECT_EQ(save.fileName, "2025-11-3.html");
     EXPECT_EQ(save.mimeType, "text/html;charset=utf-8");
-    EXPECT_EQ(save.content, preview.exportDocument);
+    EXPECT_EQ(save.content, copied);
 }
 
 TEST(CopyAndSave, CopyStateTextsAndWhatResetsThem) {
@@ -644,47 +651,228 @@ TEST(CopyAndSave, CopyStateTextsAndWhatResetsThem) {
 
 // ---- derived values --------------------------------------------------------------
 
-TEST(DerivedValues, AreRecomputedOnlyWhenAnInputChanged) {
+// What a fresh model holding the same state shows: nothing derived lags
+// behind its inputs, whatever the path that led here.
+void expectNothingStale(Workbench& wb, const std::string& where) {
+    const auto fresh = WorkbenchTestAccess::freshCopy(wb.model());
+    EXPECT_EQ(snapshotToJson(wb.model().snapshot()), snapshotToJson(fresh->snapshot())) << where;
+    EXPECT_TRUE(wb.model().reportHtml() == fresh->reportHtml()) << where;
+}
+
+// A copy of a fixture with its first data row left out: other figures.
+std::string withoutFirstRow(const std::string& fixture) {
+    std::string bytes = readFixture(fixture);
+    const std::size_t header = bytes.find('\n') + 1;
+    return bytes.erase(header, bytes.find('\n', header) + 1 - header);
+}
+
+struct LoadDuringSwitchCase {
+    const char* name;
+    SourceKind slot;           // reloaded while another tool is shown
+    ReportMode away;           // the tool shown meanwhile
+    bool refused;              // the reloaded file is refused: the earlier report stays
+};
+
+class LoadDuringSwitch : public ::testing::TestWithParam<LoadDuringSwitchCase> {};
+
+// A daily file picked before a switch to another tool and read while that
+// tool is shown: back in the daily tool the report of the new file is shown.
+TEST_P(LoadDuringSwitch, ShowsTheReportOfTheFilesHeldOnTheWayBack) {
+    const LoadDuringSwitchCase& c = GetParam();
+    const std::string fixture = [&] {
+        for (const auto& [slot, file] : DAILY_FILES) {
+            if (slot == c.slot) return file;
+        }
+        throw std::logic_error("not a daily slot");
+    }();
+    const std::string bytes = c.refused ? std::string() : withoutFirstRow(fixture);
+
     Workbench wb;
     wb.loadDaily();
     wb.dispatch(SetReportDate{"2025-11-03"});
-    const RecomputeCounts start = wb.model().recomputeCounts();
-    EXPECT_EQ(start.lineReports, 5);
-    EXPECT_EQ(start.dailyDocument, 1);
+    const std::string before = wb.html();
+    ASSERT_FALSE(before.empty());
+    const std::string revisionBefore = wb.snap().preview->reportRevision;
 
-    // Reading snapshots and unrelated actions compute nothing.
-    for (int i = 0; i < 3; ++i) (void)wb.model().snapshot();
-    wb.dispatch(CopyFinished{CopyState::done});
-    wb.dispatch(SetReportDate{"2025-11-03"});
-    EXPECT_EQ(wb.model().recomputeCounts().lineReports, 5);
-    EXPECT_EQ(wb.model().recomputeCounts().attendance, start.attendance);
-    EXPECT_EQ(wb.model().recomputeCounts().dailyDocument, 1);
-
-    // A date edit: the attendance and every line.
-    wb.dispatch(SetReportDate{"2025-11-04"});
-    EXPECT_EQ(wb.model().recomputeCounts().lineReports, 10);
-    EXPECT_EQ(wb.model().recomputeCounts().attendance, start.attendance + 1);
-
-    // A replaced call list: its line only.
-    wb.load(SourceKind::dailyLfp, "daily/lfp.csv");
-    EXPECT_EQ(wb.model().recomputeCounts().lineReports, 11);
-
-    // A replaced roster: the people list, the attendance and every line.
-    wb.load(SourceKind::roster, "daily/roster.csv");
-    EXPECT_EQ(wb.model().recomputeCounts().people, start.people + 1);
-    EXPECT_EQ(wb.model().recomputeCounts().lineReports, 16);
-
-    // The weekly tools leave the daily figures alone, and the way back shows them at once.
-    const long long documents = wb.model().recomputeCounts().dailyDocument;
-    wb.loadWeekly(ReportMode::delivery, DELIVERY);
-    wb.dispatch(GenerateWeeklyReport{});
-    wb.dispatch(SetModelName{"QX5"});
+    wb.dispatch(StartSlotLoad{c.slot});
+    EXPECT_TRUE(wb.card(c.slot).loading);
+    wb.dispatch(SwitchMode{c.away});
+    expectNothingStale(wb, "switched away");
+    FinishSlotLoad load;
+    load.slot = c.slot;
+    load.startedIn = ReportMode::daily;
+    load.fileName = "long.csv";
+    load.bytes = bytes;
+    wb.dispatch(std::move(load));
+    expectNothingStale(wb, "finished away");
     wb.dispatch(SwitchMode{ReportMode::daily});
-    EXPECT_EQ(wb.model().recomputeCounts().lineReports, 16);
-    EXPECT_EQ(wb.model().recomputeCounts().dailyDocument, documents);
-    EXPECT_EQ(wb.model().recomputeCounts().modelSuggestions, 3);  // at the start, the call list, its drop
-    EXPECT_TRUE(wb.snap().preview);
+    expectNothingStale(wb, "back");
+
+    ASSERT_TRUE(wb.snap().preview);
+    EXPECT_FALSE(wb.card(c.slot).loading);
+    EXPECT_TRUE(wb.attendance().ready);
+    if (c.refused) {
+        EXPECT_TRUE(wb.html() == before);
+        EXPECT_EQ(wb.snap().preview->reportRevision, revisionBefore);
+        EXPECT_EQ(wb.card(c.slot).fileName, fixture.substr(fixture.find('/') + 1));
+        return;
+    }
+    EXPECT_EQ(wb.card(c.slot).fileName, "long.csv");
+    // The report of a model that was given the new file straight away.
+    Workbench direct;
+    direct.loadDaily();
+    direct.loadBytes(c.slot, bytes, "long.csv");
+    direct.dispatch(SetReportDate{"2025-11-03"});
+    EXPECT_TRUE(wb.html() == direct.html());
+    EXPECT_EQ(wb.snap().preview->reportRevision, direct.snap().preview->reportRevision);
+    EXPECT_NE(wb.snap().preview->reportRevision, revisionBefore) << "the new file has other figures";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadDuringSwitch,
+    ::testing::Values(LoadDuringSwitchCase{"callListWhileDelivery", SourceKind::dailyFaultRepair, ReportMode::delivery, false},
+                      LoadDuringSwitchCase{"callListWhileAfterSales", SourceKind::dailyLfp, ReportMode::afterSales, false},
+                      LoadDuringSwitchCase{"rosterWhileOpinions", SourceKind::roster, ReportMode::opinions, false},
+                      LoadDuringSwitchCase{"refusedWhileDelivery", SourceKind::dailyDelivery, ReportMode::delivery, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+RecomputeCounts operator-(const RecomputeCounts& a, const RecomputeCounts& b) {
+    return {a.people - b.people,
+            a.attendance - b.attendance,
+            a.lineReports - b.lineReports,
+            a.dailyReport - b.dailyReport,
+            a.modelSuggestions - b.modelSuggestions,
+            a.dailyMarkup - b.dailyMarkup,
+            a.weeklyMarkup - b.weeklyMarkup};
+}
+
+std::ostream& operator<<(std::ostream& out, const RecomputeCounts& c) {
+    return out << "{people " << c.people << ", attendance " << c.attendance << ", lineReports " << c.lineReports
+               << ", dailyReport " << c.dailyReport << ", modelSuggestions " << c.modelSuggestions << ", dailyMarkup "
+               << c.dailyMarkup << ", weeklyMarkup " << c.weeklyMarkup << "}";
+}
+
+struct RecomputeCase {
+    const char* name;
+    ReportMode start;  // daily: six files and a date; delivery: both tables, a report and its charts
+    std::function<void(Workbench&)> change;
+    RecomputeCounts computed;  // by the change and the snapshot after it
+};
+
+class Recompute : public ::testing::TestWithParam<RecomputeCase> {};
+
+// A derived value is computed again exactly when one of its inputs changed.
+TEST_P(Recompute, ComputesWhatDependsOnTheChangedInputsOnly) {
+    const RecomputeCase& c = GetParam();
+    Workbench wb;
+    if (c.start == ReportMode::daily) {
+        wb.loadDaily();
+        wb.dispatch(SetReportDate{"2025-11-03"});
+    } else {
+        wb.loadWeekly(c.start, DELIVERY);
+        wb.dispatch(GenerateWeeklyReport{});
+        wb.dispatch(ChartImagesRendered{std::get<RenderCharts>(wb.effects()[1]).reportId, "data:image/png;base64,QkFS",
+                                        "data:image/png;base64,UElF"});
+    }
+    ASSERT_TRUE(wb.snap().preview);
+    const RecomputeCounts before = WorkbenchTestAccess::recomputeCounts(wb.model());
+    c.change(wb);
+    (void)wb.model().snapshot();  // reading again computes nothing more
+    (void)wb.model().reportHtml();
+    EXPECT_EQ(WorkbenchTestAccess::recomputeCounts(wb.model()) - before, c.computed);
+    expectNothingStale(wb, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Recompute,
+    ::testing::Values(
+        RecomputeCase{"snapshotAndUnrelatedActions", ReportMode::daily,
+                      [](Workbench& wb) {
+                          wb.dispatch(CopyFinished{CopyState::done});
+                          wb.dispatch(SetReportDate{"2025-11-03"});
+                          wb.dispatch(CopyReport{});
+                          wb.dispatch(DownloadReportHtml{});
+                      },
+                      {}},
+        RecomputeCase{"reportDate", ReportMode::daily, [](Workbench& wb) { wb.dispatch(SetReportDate{"2025-11-04"}); },
+                      {.attendance = 1, .lineReports = 5, .dailyReport = 1, .dailyMarkup = 1}},
+        RecomputeCase{"oneCallList", ReportMode::daily, [](Workbench& wb) { wb.load(SourceKind::dailyLfp, "daily/lfp.csv"); },
+                      {.lineReports = 1, .dailyReport = 1, .dailyMarkup = 1}},
+        RecomputeCase{"refusedCallList", ReportMode::daily,
+                      [](Workbench& wb) { wb.loadBytes(SourceKind::dailyLfp, "", "empty.csv"); }, {}},
+        RecomputeCase{"roster", ReportMode::daily, [](Workbench& wb) { wb.load(SourceKind::roster, "daily/roster.csv"); },
+                      {.people = 1, .attendance = 1, .lineReports = 5, .dailyReport = 1, .dailyMarkup = 1}},
+        // The weekly tools leave the daily figures alone, and the way back shows them at once.
+        RecomputeCase{"weeklyToolAndBack", ReportMode::daily,
+                      [](Workbench& wb) {
+                          wb.loadWeekly(ReportMode::delivery, DELIVERY);
+                          wb.dispatch(GenerateWeeklyReport{});
+                          wb.dispatch(SetModelName{"QX5"});
+                          wb.dispatch(SwitchMode{ReportMode::daily});
+                      },
+                      // the suggestions of the empty slot and of the call list, the report's markup
+                      {.modelSuggestions = 2, .weeklyMarkup = 1}},
+        RecomputeCase{"weeklyFields", ReportMode::delivery,
+                      [](Workbench& wb) {
+                          wb.dispatch(SetModelName{"QX5"});
+                          wb.dispatch(SetStartDate{"2025-06-01"});
+                          wb.dispatch(CopyFinished{CopyState::fallback});
+                      },
+                      {}},
+        RecomputeCase{"chartImages", ReportMode::delivery,
+                      [](Workbench& wb) { wb.dispatch(ChartImagesRendered{1, "data:image/png;base64,TkVX", ""}); },
+                      {.weeklyMarkup = 1}},
+        RecomputeCase{"anotherReport", ReportMode::delivery, [](Workbench& wb) { wb.dispatch(GenerateWeeklyReport{}); },
+                      {.weeklyMarkup = 1}},
+        RecomputeCase{"anotherCallList", ReportMode::delivery, [](Workbench& wb) { wb.load(SourceKind::details, DELIVERY.details); },
+                      {.modelSuggestions = 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A card is busy only for a load started in the tool shown: the weekly slots
+// are shared by both weekly tools, and the daily slots outlive a switch.
+struct BusyCardCase {
+    const char* name;
+    ReportMode startedIn;
+    SourceKind slot;
+    ReportMode via;  // shown between the start and the look
+    ReportMode shown;
+    bool busy;
+};
+
+class BusyCard : public ::testing::TestWithParam<BusyCardCase> {};
+
+TEST_P(BusyCard, OnlyForALoadOfTheToolShown) {
+    const BusyCardCase& c = GetParam();
+    Workbench wb;
+    wb.dispatch(SwitchMode{c.startedIn});
+    wb.dispatch(StartSlotLoad{c.slot});
+    wb.dispatch(SwitchMode{c.via});
+    wb.dispatch(SwitchMode{c.shown});
+    for (const SlotCardView& card : wb.snap().slots) {
+        EXPECT_EQ(card.loading, c.busy && card.slot == c.slot) << enumName(card.slot);
+    }
+    FinishSlotLoad failed;
+    failed.slot = c.slot;
+    failed.startedIn = c.startedIn;
+    failed.readFailed = true;
+    wb.dispatch(std::move(failed));
+    for (const SlotCardView& card : wb.snap().slots) EXPECT_FALSE(card.loading) << enumName(card.slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyCard,
+    ::testing::Values(
+        BusyCardCase{"statsOfTheOtherWeeklyTool", ReportMode::delivery, SourceKind::stats, ReportMode::afterSales,
+                     ReportMode::afterSales, false},
+        BusyCardCase{"detailsOfTheOtherWeeklyTool", ReportMode::afterSales, SourceKind::details, ReportMode::delivery,
+                     ReportMode::delivery, false},
+        BusyCardCase{"dailyCardsDuringAWeeklyLoad", ReportMode::delivery, SourceKind::details, ReportMode::daily,
+                     ReportMode::daily, false},
+        BusyCardCase{"dailyLoadAfterARoundTrip", ReportMode::daily, SourceKind::roster, ReportMode::delivery,
+                     ReportMode::daily, true},
+        BusyCardCase{"weeklyLoadAfterARoundTrip", ReportMode::afterSales, SourceKind::stats, ReportMode::daily,
+                     ReportMode::afterSales, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvana
