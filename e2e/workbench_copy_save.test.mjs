@@ -1,7 +1,9 @@
 // Copying and saving the shown report in Chromium against the served page:
-// the clipboard entry's two formats, its fallbacks when the clipboard is
-// refused, the saved file, and cells and file names written to attack the
-// page (markup and scripts), which must stay text everywhere.
+// the clipboard entry's two formats (all of the report's text, tables the
+// browser has not laid out included), its fallbacks when the clipboard is
+// refused, the saved file and how long its object URL lives, and cells and
+// file names written to attack the page (markup and scripts), which must stay
+// text everywhere.
 // Usage: node e2e/workbench_copy_save.test.mjs [corvana-report]
 //
 // Chromium parses and re-serialises HTML on its way onto the clipboard, and
@@ -13,6 +15,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
+  cliDocument,
   cliJson,
   DAILY_DATE,
   dailyArgs,
@@ -21,6 +24,7 @@ import {
   keepScreenshot,
   loadDailyReport,
   reportElement,
+  reportTables,
   scratchDir,
   WEEKLY_KINDS,
   weeklyArgs,
@@ -35,7 +39,7 @@ const COPIED = '已复制，去飞书粘贴';
 const REFUSED_NOTICE = '浏览器未授权剪贴板，请手动全选下方报告复制。';
 
 const copyButton = (page) => page.locator('.toolbar-actions .button-primary');
-const notice = (page) => page.locator('#report-preview > .error-message');
+const notice = (page) => page.locator('#report-preview').getByRole('alert');
 
 // Every format of the clipboard's entries, HTML unsanitised.
 function readClipboard(page) {
@@ -48,6 +52,26 @@ function readClipboard(page) {
   });
 }
 const withOwnDoctype = (html) => html.replace(/^<!DOCTYPE html>/, '<!doctype html>');
+
+// How many of the report's tables the browser is leaving out of layout
+// (off screen, content-visibility: auto).
+const tablesLeftOut = (page) =>
+  reportElement(page).locator('table').evaluateAll((tables) =>
+    tables.filter((table) => !table.checkVisibility({ contentVisibilityAuto: true })).length);
+
+// The report element's visible text with every part of it laid out: the
+// browser leaves parts out of layout out of innerText.
+const wholeVisibleText = (page) =>
+  reportElement(page).evaluate((report) => {
+    const style = document.createElement('style');
+    style.textContent = '* { content-visibility: visible !important; }';
+    document.head.append(style);
+    try {
+      return report.innerText;
+    } finally {
+      style.remove();
+    }
+  });
 
 async function copyAndWait(page, text) {
   await copyButton(page).click();
@@ -63,21 +87,36 @@ const shownReports = [
   },
 ];
 
+// A report whose tables mostly lie below the screen; the copy is made at the
+// top, where the browser leaves them out of layout.
+const LOW_VIEWPORT = { width: 1440, height: 600 };
+
 for (const r of shownReports) {
   test(`${r.name}: the copy holds the saved document as HTML and the report's text; the save has no byte-order mark`, () =>
-    withWorkbench(env, { permissions: CLIPBOARD }, async ({ page }) => {
+    withWorkbench(env, { permissions: CLIPBOARD, viewport: LOW_VIEWPORT }, async ({ page }) => {
       await r.show(page);
       assert.equal(await copyButton(page).textContent(), COPY);
+      await page.evaluate(() => window.scrollTo({ top: 0, behavior: 'instant' }));
+      await page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
+      assert.ok((await tablesLeftOut(page)) > 0, 'some tables are not laid out when the copy is made');
       await copyAndWait(page, COPIED);
       assert.equal(await notice(page).count(), 0);
       await keepScreenshot(page, `copy-${r.name.replace(' ', '-')}-done`);
       const clipboard = await readClipboard(page);
+      // Every row of every table is in the plain text, whether or not the
+      // browser has laid it out (compared without white space, which the
+      // visible text lays out its own way).
+      const compact = (text) => text.replace(/\s+/g, '');
+      const plain = compact(clipboard['text/plain']);
+      for (const [t, table] of (await reportTables(page)).entries()) {
+        for (const row of table) assert.ok(plain.includes(compact(row.join(''))), `table ${t + 1}, row ${row.join(' | ')}`);
+      }
       const saved = await downloadReport(page);
 
       assert.equal(saved.name, r.fileName());
       assert.equal(saved.bytes.toString('latin1', 0, 15), '<!doctype html>', 'no byte-order mark');
       assert.equal(withOwnDoctype(clipboard['text/html']), saved.bytes.toString('utf8'));
-      assert.equal(clipboard['text/plain'], await reportElement(page).innerText());
+      assert.equal(clipboard['text/plain'], await wholeVisibleText(page));
       assert.ok(clipboard['text/plain'].startsWith(`${await page.locator('.report-toolbar h2').textContent()}\n`));
       // Saving leaves the copy state alone.
       assert.equal(await copyButton(page).textContent(), COPIED);
@@ -117,6 +156,44 @@ test('with the clipboard and the copy command refused, the notice shows until a 
       assert.equal(await notice(page).count(), 0);
       const clipboard = await readClipboard(page);
       assert.match(clipboard['text/html'], /^<!DOCTYPE html><html><head><meta charset="utf-8"><title>2025\/11\/3<\/title>/);
+    },
+  ));
+
+// The page's clock is Playwright's: it runs as usual until the save, then
+// stands still and moves only when the test moves it.
+test('a save keeps its object URL for a minute after the click, then releases it; the file is complete', () =>
+  withWorkbench(
+    env,
+    {
+      prepare: async (page) => {
+        await page.clock.install();
+        await page.addInitScript(() => {
+          const { createObjectURL, revokeObjectURL } = URL;
+          window.objectUrls = { created: [], revoked: [] };
+          URL.createObjectURL = (object) => {
+            const url = createObjectURL(object);
+            window.objectUrls.created.push(url);
+            return url;
+          };
+          URL.revokeObjectURL = (url) => {
+            window.objectUrls.revoked.push(url);
+            revokeObjectURL(url);
+          };
+        });
+      },
+    },
+    async ({ page }) => {
+      await loadDailyReport(page);
+      await page.clock.pauseAt(Date.now() + 1000);
+      const saved = await downloadReport(page);
+      assert.ok(saved.bytes.equals(cliDocument(dailyArgs(DAILY_DATE))), 'the saved file is the whole document');
+      const urls = () => page.evaluate(() => window.objectUrls);
+      const { created } = await urls();
+      assert.equal(created.length, 1);
+      for (const [ms, revoked] of [[0, []], [59_000, []], [1_000, created]]) {
+        await page.clock.runFor(ms);
+        assert.deepEqual((await urls()).revoked, revoked, `after another ${ms} ms`);
+      }
     },
   ));
 

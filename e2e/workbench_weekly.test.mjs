@@ -131,6 +131,27 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
     }));
 }
 
+test('delivery: typing a model name leaves the shown report\'s elements as they are; generating again replaces them', () =>
+  withWorkbench(env, {}, async ({ page }) => {
+    await generateWeeklyReport(page, 'delivery');
+    const shown = await reportElement(page).innerHTML();
+    // A mark on the element itself: any new markup would take it away.
+    await reportElement(page).evaluate((report) => { report.markedWhenShown = true; });
+    const field = page.getByLabel('新车型名称');
+    await field.fill('');
+    await field.pressSequentially('QX5');
+    // The keystrokes' snapshots rendered and painted.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    assert.equal(await field.inputValue(), 'QX5');
+    assert.equal(await reportElement(page).evaluate((report) => report.markedWhenShown), true);
+    assert.equal(await reportElement(page).innerHTML(), shown);
+
+    await page.locator('.generate-button').click();
+    await reportElement(page).filter({ hasText: '汐衡QX5' }).waitFor();
+    await chartsShown(page, WEEKLY_KINDS.delivery.charts);
+    assert.equal(await reportElement(page).evaluate((report) => report.markedWhenShown), undefined);
+  }));
+
 // The core's chart drawing replayed on the page's canvas against the same
 // drawing rendered natively with cairo (the PNG that the command line embeds).
 // Both come from the same operations, so they may differ only where the two

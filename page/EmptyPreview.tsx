@@ -1,5 +1,5 @@
 // What stands below the panels while no report is shown.
-import type { EmptyStateView } from './workbench_protocol';
+import type { EmptyStateView } from './generated/workbench_messages';
 
 export function EmptyPreview({ empty }: { empty: EmptyStateView }) {
   return (

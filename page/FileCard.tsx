@@ -2,7 +2,7 @@
 // the chooser or dropped onto the card.
 import { useRef } from 'preact/hooks';
 import type { PickedFile } from './module_file_read';
-import type { SlotCardView } from './workbench_protocol';
+import type { SlotCardView } from './generated/workbench_messages';
 
 export function FileCard({ card, onFile }: { card: SlotCardView; onFile: (file: PickedFile) => void }) {
   const chooser = useRef<HTMLInputElement>(null);

@@ -1,5 +1,5 @@
 // The introduction under the navigation.
-import type { HeroView } from './workbench_protocol';
+import type { HeroView } from './generated/workbench_messages';
 
 export function Hero({ hero }: { hero: HeroView }) {
   return (

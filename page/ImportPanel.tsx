@@ -2,7 +2,7 @@
 import { FileCard } from './FileCard';
 import { PanelHeading } from './PanelHeading';
 import type { PickedFile } from './module_file_read';
-import type { SlotCardView, SourceKind } from './workbench_protocol';
+import type { SlotCardView, SourceKind } from './generated/workbench_messages';
 
 export function ImportPanel({
   slots,

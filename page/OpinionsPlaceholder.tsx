@@ -1,7 +1,7 @@
 // The open-feedback tool's screen until the tool itself arrives: the
 // navigation, so that the user can go back to a report.
 import { ReportNav } from './ReportNav';
-import type { ReportMode } from './workbench_protocol';
+import type { ReportMode } from './generated/workbench_messages';
 
 export function OpinionsPlaceholder({ onSwitch }: { onSwitch: (mode: ReportMode) => void }) {
   return (

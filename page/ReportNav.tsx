@@ -1,5 +1,5 @@
 // The navigation between the four tools.
-import type { ReportMode } from './workbench_protocol';
+import type { ReportMode } from './generated/workbench_messages';
 
 const TOOLS: { mode: ReportMode; number: string; label: string }[] = [
   { mode: 'daily', number: '01', label: '回访日报' },

@@ -2,7 +2,7 @@
 // that fell back, and the report element as the core wrote it (every text in
 // it is escaped by the core's HTML writer).
 import { useLayoutEffect, useRef } from 'preact/hooks';
-import type { PreviewView, WorkbenchAction } from './workbench_protocol';
+import type { PreviewView, WorkbenchAction } from './generated/workbench_messages';
 
 // The report's markup, put into the page only when its revision changes: a
 // keystroke elsewhere re-renders the preview but leaves the report's elements

@@ -11,7 +11,7 @@ import { SettingsPanel } from './SettingsPanel';
 import { TopBar } from './TopBar';
 import { WeeklyDashboard } from './WeeklyDashboard';
 import type { WorkbenchStore } from './workbench_store';
-import type { ReportMode } from './workbench_protocol';
+import type { ReportMode } from './generated/workbench_messages';
 
 export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
   const [{ snapshot, reportHtml }, setState] = useState(store.state);

@@ -1,7 +1,7 @@
 // The right panel: the report date (daily) or the week and the model
 // (weekly), the generate button, and the alert.
 import { PanelHeading } from './PanelHeading';
-import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from './workbench_protocol';
+import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from './generated/workbench_messages';
 
 type Send = (action: WorkbenchAction) => void;
 

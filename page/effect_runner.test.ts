@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { runEffect, type EffectPerformers } from './effect_runner';
-import type { WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
+import type { WorkbenchAction, WorkbenchEffect } from './generated/workbench_messages';
 
 // Performers that record every call; the chart surfaces answer with a data
 // URI naming the surface, the clipboard with `copyOutcome`.

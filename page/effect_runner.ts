@@ -3,7 +3,7 @@
 // facilities; what each facility does is in `performers` (the browser's are
 // built by browserPerformers in page_effects.ts).
 import type { Drawing } from './canvas_replay';
-import type { CopyState, WorkbenchAction, WorkbenchEffect } from './workbench_protocol';
+import type { CopyState, WorkbenchAction, WorkbenchEffect } from './generated/workbench_messages';
 
 export interface EffectPerformers {
   wait(ms: number, then: () => void): void;

@@ -3,12 +3,30 @@
 // text. Where the clipboard cannot take such an entry, or refuses it, the
 // report element is selected on screen and copied with the browser's copy
 // command instead, and the selection is cleared again.
-import type { CopyState } from './workbench_protocol';
+//
+// The page keeps a report's off-screen parts out of layout (theme.css), and
+// the browser leaves the text of such parts out of innerText and out of a
+// copied selection: both are read while the preview region is marked as
+// being copied, which lays out all of it.
+import type { CopyState } from './generated/workbench_messages';
 
 // The report element: the element matching `selector` inside the region
 // with the given id.
 function reportElement(regionId: string, selector: string): HTMLElement | null {
   return document.getElementById(regionId)?.querySelector<HTMLElement>(selector) ?? null;
+}
+
+// The preview region's mark while it is copied (theme.css).
+const COPYING_CLASS = 'is-copying';
+
+function whileCopying<T>(regionId: string, read: () => T): T {
+  const region = document.getElementById(regionId);
+  region?.classList.add(COPYING_CLASS);
+  try {
+    return read();
+  } finally {
+    region?.classList.remove(COPYING_CLASS);
+  }
 }
 
 async function writeBothFormats(html: string, text: string): Promise<boolean> {
@@ -46,9 +64,8 @@ function copySelection(element: HTMLElement | null): boolean {
 }
 
 export async function copyReport(html: string, regionId: string, selector: string): Promise<CopyState> {
-  const element = reportElement(regionId, selector);
-  const text = element?.innerText ?? '';
+  const text = whileCopying(regionId, () => reportElement(regionId, selector)?.innerText ?? '');
   if (await writeBothFormats(html, text)) return 'done';
   // The element may have been replaced while the clipboard was busy.
-  return copySelection(reportElement(regionId, selector)) ? 'done' : 'fallback';
+  return whileCopying(regionId, () => copySelection(reportElement(regionId, selector))) ? 'done' : 'fallback';
 }

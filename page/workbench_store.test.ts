@@ -2,13 +2,13 @@ import { describe, expect, test } from 'vitest';
 import type { EffectPerformers } from './effect_runner';
 import dailyEmpty from './fixtures/daily_empty.json';
 import type { PickedFile } from './module_file_read';
-import type { DispatchResult, WorkbenchAction, WorkbenchSnapshot } from './workbench_protocol';
+import type { PageUpdate, WorkbenchAction } from './generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 import { WorkbenchStore } from './workbench_store';
 
-const INITIAL = dailyEmpty as WorkbenchSnapshot;
+const INITIAL = (dailyEmpty as PageUpdate).snapshot;
 
-type Answer = Partial<DispatchResult>;
+type Answer = Partial<PageUpdate>;
 
 // A session with the core's interface. It records the actions it is sent and
 // answers each with what `answer` gives (by default the current snapshot, with
@@ -37,7 +37,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
       moveMemory(0);
       const action = JSON.parse(text) as WorkbenchAction;
       received.push(action);
-      if (action.type === 'finishSlotLoad' && action.buffer !== undefined) {
+      if (action.type === 'finishSlotLoad' && action.buffer !== 0) {
         const buffer = lent.get(action.buffer);
         if (!buffer) throw new TypeError(`no buffer ${action.buffer}`);
         if (!action.readFailed) {
@@ -47,7 +47,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
       }
       const reply = answer?.(action) ?? {};
       current = reply.snapshot ?? (action.type === 'switchMode' ? { ...current, mode: action.mode } : current);
-      return JSON.stringify({ ...reply, snapshot: current, effects: reply.effects ?? [] });
+      return JSON.stringify({ snapshot: current, effects: reply.effects ?? [], reportHtml: reply.reportHtml ?? null });
     },
     lendBuffer: (byteLength) => {
       const at = memory.byteLength;
@@ -122,16 +122,16 @@ describe('the store', () => {
     expect(seen).toEqual(['delivery']);
   });
 
-  // Each step: the markup the session sends with its answer (none: it sent no
-  // reportHtml) and the markup the store holds afterwards.
-  const markupSteps: { name: string; steps: [string | undefined, string][] }[] = [
-    { name: 'kept while answers carry none', steps: [['<p>一</p>', '<p>一</p>'], [undefined, '<p>一</p>'], [undefined, '<p>一</p>']] },
-    { name: 'replaced by the next one sent', steps: [['<p>一</p>', '<p>一</p>'], [undefined, '<p>一</p>'], ['<p>二</p>', '<p>二</p>']] },
-    { name: 'emptied when the session sends an empty one', steps: [['<p>一</p>', '<p>一</p>'], ['', ''], [undefined, '']] },
+  // Each step: the markup the session sends with its answer (null: unchanged)
+  // and the markup the store holds afterwards.
+  const markupSteps: { name: string; steps: [string | null, string][] }[] = [
+    { name: 'kept while answers carry none', steps: [['<p>一</p>', '<p>一</p>'], [null, '<p>一</p>'], [null, '<p>一</p>']] },
+    { name: 'replaced by the next one sent', steps: [['<p>一</p>', '<p>一</p>'], [null, '<p>一</p>'], ['<p>二</p>', '<p>二</p>']] },
+    { name: 'emptied when the session sends an empty one', steps: [['<p>一</p>', '<p>一</p>'], ['', ''], [null, '']] },
   ];
   test.each(markupSteps)('the report markup is $name', ({ steps }) => {
-    let next: string | undefined;
-    const { session } = fakeSession(() => (next === undefined ? {} : { reportHtml: next }));
+    let next: string | null = null;
+    const { session } = fakeSession(() => ({ reportHtml: next }));
     const store = new WorkbenchStore(session, noEffects, async () => {});
     const held: string[] = [];
     store.subscribe((s) => held.push(s.reportHtml));
@@ -184,7 +184,7 @@ describe('a file load', () => {
     paint();
     await loading;
     expect(fake.received.at(-1)).toEqual({
-      type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: '班表.csv', buffer: 1,
+      type: 'finishSlotLoad', slot: 'roster', startedIn: 'daily', fileName: '班表.csv', buffer: 1, readFailed: false,
     });
     expect(fake.handedOver.get(1)).toEqual([0xef, 0xbb, 0xbf, 0x41, 0x2c, 0x42]);
     expect(fake.stillLent()).toEqual([]);
@@ -195,7 +195,7 @@ describe('a file load', () => {
     const store = new WorkbenchStore(fake.session, noEffects, async () => {});
     await store.loadSlotFile('stats', pickedFile('empty.csv', []));
     expect(fake.received.at(-1)).toEqual({
-      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1,
+      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1, readFailed: false,
     });
     expect(fake.handedOver.get(1)).toEqual([]);
   });
@@ -209,13 +209,13 @@ describe('a file load', () => {
     paint();
     await loading;
     expect(fake.received.at(-1)).toEqual({
-      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'stats.csv', buffer: 1,
+      type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'stats.csv', buffer: 1, readFailed: false,
     });
   });
 
   // Reads that fail: the load finishes as a failed read that names the lent
-  // buffer (the module frees it), or names none when none was lent.
-  const failedReads: { name: string; file: () => PickedFile; session?: Partial<WorkbenchSession>; buffer?: number }[] = [
+  // buffer (the module frees it), or buffer 0 when none was lent.
+  const failedReads: { name: string; file: () => PickedFile; session?: Partial<WorkbenchSession>; buffer: number }[] = [
     { name: 'the read fails midway', file: () => pickedFile('gone.csv', [[0x41, 0x42], new Error('NotReadableError')]), buffer: 1 },
     { name: 'the file grew since it was picked', file: () => pickedFile('grew.csv', [[0x41, 0x42], [0x43, 0x44]], { size: 3 }), buffer: 1 },
     { name: 'the file shrank since it was picked', file: () => pickedFile('shrank.csv', [[0x41]], { size: 3 }), buffer: 1 },
@@ -228,6 +228,7 @@ describe('a file load', () => {
       name: 'the module cannot lend the buffer',
       file: () => pickedFile('huge.csv', [[0x41]]),
       session: { lendBuffer: () => { throw new RangeError('out of memory'); } },
+      buffer: 0,
     },
   ];
   test.each(failedReads)('finishes as a failed read when $name', async ({ file, session, buffer }) => {
@@ -236,8 +237,7 @@ describe('a file load', () => {
     const picked = file();
     await store.loadSlotFile('details', picked);
     expect(fake.received.at(-1)).toEqual({
-      type: 'finishSlotLoad', slot: 'details', startedIn: 'daily', fileName: picked.name, readFailed: true,
-      ...(buffer ? { buffer } : {}),
+      type: 'finishSlotLoad', slot: 'details', startedIn: 'daily', fileName: picked.name, buffer, readFailed: true,
     });
     expect(fake.handedOver.size).toBe(0);
     expect(fake.stillLent()).toEqual([]);

@@ -3,7 +3,7 @@
 // effects that come back. It holds no rule: what a snapshot shows is the core's.
 import { runEffect, type EffectPerformers } from './effect_runner';
 import { readFileIntoModule, type PickedFile } from './module_file_read';
-import type { DispatchResult, SourceKind, WorkbenchAction, WorkbenchSnapshot } from './workbench_protocol';
+import type { PageUpdate, SourceKind, WorkbenchAction, WorkbenchSnapshot } from './generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 
 // What the views render: the snapshot, and the markup of the report it shows.
@@ -24,7 +24,7 @@ export class WorkbenchStore {
     private readonly performers: EffectPerformers,
     private readonly afterPaint: () => Promise<void>,
   ) {
-    const start = JSON.parse(session.snapshot()) as DispatchResult;
+    const start = JSON.parse(session.snapshot()) as PageUpdate;
     this.current = { snapshot: start.snapshot, reportHtml: start.reportHtml ?? '' };
   }
 
@@ -42,7 +42,7 @@ export class WorkbenchStore {
   // here, inside the user's event where there is one: the clipboard only
   // accepts a write that a user gesture started.
   dispatch = (action: WorkbenchAction): void => {
-    const result = JSON.parse(this.session.dispatch(JSON.stringify(action))) as DispatchResult;
+    const result = JSON.parse(this.session.dispatch(JSON.stringify(action))) as PageUpdate;
     this.current = { snapshot: result.snapshot, reportHtml: result.reportHtml ?? this.current.reportHtml };
     for (const listener of this.listeners) listener(this.current);
     for (const effect of result.effects) runEffect(effect, this.performers, this.dispatch);
@@ -62,8 +62,8 @@ export class WorkbenchStore {
       slot,
       startedIn,
       fileName: file.name,
-      ...(read.complete ? {} : { readFailed: true }),
-      ...(read.buffer ? { buffer: read.buffer } : {}),
+      buffer: read.buffer,
+      readFailed: !read.complete,
     });
   };
 }
