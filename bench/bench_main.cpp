@@ -1,10 +1,14 @@
 // corvana_bench: the intake, and the daily and weekly reports.
 //
+// The inputs of every benchmark are the sample files of one day with 100,000
+// rows in every call list (bench/bench_inputs.h), made once.
+//
 // Intake: how fast the intake reads a large call list, and how much memory
-// the parsed table takes. Generates a 100,000-row delivery call list in
-// memory (UTF-8 with a mark and gb18030), then measures decodeCsvBytes +
-// parseCsv against a memory-bound floor (counting line feeds with memchr over
-// the same bytes), the table's size and the peak growth of the resident set.
+// the parsed table takes. Takes the weekly delivery call list of the inputs
+// (UTF-8 with a mark, and the same text in gb18030 as a spreadsheet saves
+// plain "CSV"), then measures decodeCsvBytes + parseCsv against a
+// memory-bound floor (counting line feeds with memchr over the same bytes),
+// the table's size and the peak growth of the resident set.
 //
 // Reports: see bench/reports_bench.cpp.
 //
@@ -38,11 +42,12 @@
 #include <unistd.h>
 #endif
 
-#include "bench/call_list.h"
+#include "bench/bench_inputs.h"
 #include "bench/reports_bench.h"
 #include "bench/timing.h"
 #include "intake/csv_table.h"
 #include "intake/decode.h"
+#include "intake/gb18030_encoder.h"
 
 namespace {
 
@@ -198,10 +203,18 @@ void keepFreedMemory() {
 #endif
 }
 
+struct CallListFiles {
+    std::string utf8;     // with a leading byte-order mark
+    std::string gb18030;  // the same text, without a mark
+};
+
 // Returns the process exit code.
-int runIntakeBench(std::size_t rows, int repeat, const fs::path& outDir) {
-    const corvana::bench::CallListFiles files = corvana::bench::makeCallList(rows, 20240315);
-    std::printf("call list: %zu rows, 16 columns\n", rows);
+int runIntakeBench(const corvana::bench::BenchInputs& inputs, int repeat, const fs::path& outDir) {
+    CallListFiles files;
+    files.utf8 = inputs.delivery.details;
+    files.gb18030 = corvana::encodeGb18030(corvana::decodeCsvBytes(files.utf8));
+    std::printf("call list: the weekly delivery call list, %zu rows, 16 columns\n",
+                corvana::parseCsv(corvana::decodeCsvBytes(files.utf8), "calls.csv").rowCount());
 
     // The first runs, each in a fresh child process, before anything large
     // has been freed here.
@@ -282,15 +295,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    const double generateStart = corvana::bench::wallSeconds();
+    const corvana::bench::BenchInputs inputs = corvana::bench::makeBenchInputs(rows);
+    std::printf("inputs: the sample files of %.*s, %zu rows in every call list, %zu staff (made in %.1f s)\n\n",
+                static_cast<int>(corvana::bench::DAILY_REPORT_DATE.size()), corvana::bench::DAILY_REPORT_DATE.data(),
+                rows, corvana::bench::STAFF, corvana::bench::wallSeconds() - generateStart);
+
     int code = 0;
     if (only.empty() || only == "intake") {
-        code = runIntakeBench(rows, repeat, outDir);
+        code = runIntakeBench(inputs, repeat, outDir);
         if (code != 0 || only == "intake") return code;
         std::printf("\n");
     } else {
         keepFreedMemory();
     }
     corvana::bench::ReportsBenchOptions options;
+    options.inputs = &inputs;
     options.rows = rows;
     options.repeat = repeat;
     options.outDir = outDir;

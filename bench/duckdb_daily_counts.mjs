@@ -7,8 +7,13 @@
 //
 // The SQL applies the daily counting rules to the files as they are (every
 // cell read as text, trimmed of the same white space, dates read in the same
-// forms), so that its totals can be checked against corvana-report's.
-import { openSync, readSync, closeSync } from 'node:fs';
+// forms), so that its totals can be checked against corvana-report's. The
+// engine reads UTF-8 only: a file in gb18030 (the roster, as a spreadsheet
+// saves plain "CSV") is decoded here first into a UTF-8 copy, which is part
+// of the engine's time.
+import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 
 import { DuckDBInstance } from '@duckdb/node-api';
 
@@ -97,6 +102,23 @@ function mtdStart(isoDate) {
   return first.toISOString().slice(0, 10);
 }
 
+// The path of a file the engine can read: the file itself when it is UTF-8,
+// else a UTF-8 copy of its gb18030 text in `copies`.
+function utf8Path(file, copies) {
+  const bytes = readFileSync(file);
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return file;
+  } catch {
+    const copy = path.join(copies, path.basename(file));
+    writeFileSync(copy, new TextDecoder('gb18030').decode(bytes));
+    return copy;
+  }
+}
+
+const copies = mkdtempSync(path.join(os.tmpdir(), 'corvana-duckdb-'));
+process.on('exit', () => rmSync(copies, { recursive: true, force: true }));
+
 const instance = await DuckDBInstance.create(':memory:');
 const db = await instance.connect();
 await db.run(`CREATE MACRO trim_ws(t) AS regexp_replace(coalesce(t, ''), '^${WHITE_SPACE}+|${WHITE_SPACE}+$', '', 'g')`);
@@ -123,7 +145,7 @@ const sql = LINES.map((_, i) => lineQuery(i, linePaths[i])).join('\nUNION ALL\n'
   .replaceAll('DATE $day', `DATE ${sqlText(day)}`).replaceAll('DATE $mtd', `DATE ${sqlText(mtd)}`);
 
 const rosterReader = await db.runAndReadAll(
-  `SELECT DISTINCT trim_ws("姓名") AS name FROM ${readCsv(rosterPath)} WHERE trim_ws("姓名") <> ''`);
+  `SELECT DISTINCT trim_ws("姓名") AS name FROM ${readCsv(utf8Path(rosterPath, copies))} WHERE trim_ws("姓名") <> ''`);
 const rosterNames = rosterReader.getRowObjects().map((r) => r.name);
 const onRoster = new Set(rosterNames);
 

@@ -1,5 +1,5 @@
 // The daily and weekly reports on realistic inputs of 100,000 rows per call
-// list (bench/report_data.h): how long the figures take once the files are
+// list (bench/bench_inputs.h): how long the figures take once the files are
 // parsed, how the whole run to the document compares with only reading and
 // parsing the files, and how long the two weekly charts take to draw and
 // encode. Also runs the real corvana-report daily command end to end against
@@ -31,7 +31,7 @@
 extern char** environ;
 #endif
 
-#include "bench/report_data.h"
+#include "bench/bench_inputs.h"
 #include "bench/timing.h"
 #include "intake/csv_table.h"
 #include "intake/dates.h"
@@ -60,7 +60,7 @@ constexpr double DAILY_WHOLE_TARGET_RATIO = 2;
 constexpr double WEEKLY_FIGURES_TARGET_MS = 50;
 constexpr double CHARTS_TARGET_MS = 150;
 
-constexpr std::uint64_t SEED = 20251215;
+enum class WeeklyDataKind { delivery, afterSales };
 
 // ---- printing ----------------------------------------------------------------------
 
@@ -223,14 +223,14 @@ double dailyParseSeconds(int repeat, const DailyFiles& files) {
 }
 
 bool benchDaily(const ReportsBenchOptions& o, DailyResult& r) {
-    const DailyFiles files = makeDailyFiles(o.rows, SEED);
+    const DailyFiles& files = o.inputs->daily;
     const std::vector<fs::path> paths = writeDailyFiles(files, o.outDir);
     if (paths.empty()) return false;
     r.bytes = files.roster.size();
     for (const std::string& line : files.lines) r.bytes += line.size();
     const std::string_view date = DAILY_REPORT_DATE;
-    std::printf("daily report of %.*s: roster of %zu staff x 31 days, five call lists of %zu rows, %.1f MB in all\n",
-                static_cast<int>(date.size()), date.data(), DAILY_STAFF, o.rows, static_cast<double>(r.bytes) / 1e6);
+    std::printf("daily report of %.*s: roster of %zu staff (gb18030), five call lists of %zu rows, %.1f MB in all\n",
+                static_cast<int>(date.size()), date.data(), STAFF, o.rows, static_cast<double>(r.bytes) / 1e6);
 
     r.parseSeconds = dailyParseSeconds(o.repeat, files);
     DailyTables tables;
@@ -321,7 +321,7 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
     const bool delivery = kind == WeeklyDataKind::delivery;
     const char* name = delivery ? "delivery" : "afterSales";
     const std::string stem = delivery ? "weekly_delivery" : "weekly_after_sales";
-    const WeeklyFiles files = makeWeeklyFiles(kind, o.rows, 400, SEED + (delivery ? 1 : 2));
+    const WeeklyFiles& files = delivery ? o.inputs->delivery : o.inputs->afterSales;
     if (!writeBytes(o.outDir / (stem + "_stats.csv"), files.stats) ||
         !writeBytes(o.outDir / (stem + "_details.csv"), files.details)) {
         return false;
@@ -380,9 +380,9 @@ bool benchWeekly(const ReportsBenchOptions& o, WeeklyDataKind kind, bool firstCh
         return false;
     }
 
-    std::printf("weekly %s report of %.*s to %.*s: call list of %zu rows, statistics table of 400 rows, %.1f MB\n",
+    std::printf("weekly %s report of %.*s to %.*s: call list of %zu rows, statistics table of %zu rows, %.1f MB\n",
                 name, static_cast<int>(WEEKLY_START.size()), WEEKLY_START.data(), static_cast<int>(WEEKLY_END.size()),
-                WEEKLY_END.data(), o.rows, static_cast<double>(r.bytes) / 1e6);
+                WEEKLY_END.data(), details.rowCount(), stats.rowCount(), static_cast<double>(r.bytes) / 1e6);
     const long long scored = report.week.scoreCounts.total();
     std::printf("  %lld scored visits in the week, %lld complaints, %lld feedback rows", scored, report.week.complaintCount,
                 report.week.feedbackCount);
@@ -449,15 +449,32 @@ void writeJson(std::FILE* out, const ReportsBenchOptions& o, const DailyResult* 
 int runDailyIntakeBench(const ReportsBenchOptions& o) {
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
-    const DailyFiles files = makeDailyFiles(o.rows, SEED);
+    const DailyFiles& files = o.inputs->daily;
     const std::vector<fs::path> paths = writeDailyFiles(files, o.outDir);
     if (paths.empty()) return 1;
     std::size_t bytes = files.roster.size();
     for (const std::string& line : files.lines) bytes += line.size();
-    std::printf("daily report of %.*s: roster of %zu staff x 31 days, five call lists of %zu rows, %.1f MB in all,\n"
+    std::printf("daily report of %.*s: roster of %zu staff (gb18030), five call lists of %zu rows, %.1f MB in all,\n"
                 "written to %s\n",
-                static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), DAILY_STAFF, o.rows,
+                static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), STAFF, o.rows,
                 static_cast<double>(bytes) / 1e6, o.outDir.string().c_str());
+
+    // What the files hold that a reader must unquote.
+    std::size_t rows = 0, quotedRows = 0;
+    for (const std::string& line : files.lines) {
+        const CsvTable table = parseCsvFile(TextBuffer(line), "calls.csv");
+        rows += table.rowCount();
+        for (std::size_t r = 0; r < table.rowCount(); ++r) {
+            for (std::size_t c = 0; c < table.columnCount(); ++c) {
+                if (table.cell(r, static_cast<CsvTable::Column>(c)).find_first_of(",\"\r\n") != std::string_view::npos) {
+                    ++quotedRows;
+                    break;
+                }
+            }
+        }
+    }
+    std::printf("  rows of the call lists holding a quoted cell: %zu of %zu (%.1f %%)\n", quotedRows, rows,
+                100.0 * static_cast<double>(quotedRows) / static_cast<double>(rows));
 
     const double parseSeconds = dailyParseSeconds(o.repeat, files);
     std::printf("  UTF-8 check: %s\n", strictUtf8Implementation().c_str());
@@ -472,8 +489,9 @@ int runDailyIntakeBench(const ReportsBenchOptions& o) {
         return 1;
     }
     std::fprintf(json,
-                 "{\"date\": \"%.*s\", \"bytes\": %zu, \"utf8Check\": \"%s\", \"parseMs\": %.4f}\n",
-                 static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), bytes,
+                 "{\"date\": \"%.*s\", \"bytes\": %zu, \"rows\": %zu, \"quotedRows\": %zu, \"utf8Check\": \"%s\", "
+                 "\"parseMs\": %.4f}\n",
+                 static_cast<int>(DAILY_REPORT_DATE.size()), DAILY_REPORT_DATE.data(), bytes, rows, quotedRows,
                  strictUtf8Implementation().c_str(), parseSeconds * 1e3);
     std::fclose(json);
     return 0;

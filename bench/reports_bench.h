@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_inputs.h"
+
 namespace corvana::bench {
 
 struct ReportsBenchOptions {
+    const BenchInputs* inputs = nullptr;  // the files, made once for every benchmark
     std::size_t rows = 100000;  // rows of every call list
     int repeat = 7;             // best of this many runs
     std::filesystem::path outDir;

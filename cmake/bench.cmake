@@ -1,10 +1,11 @@
-# corvana_bench (run by `make bench`, together with bench/wasm_bench.mjs):
-# - intake speed and memory on a generated 100,000-row call list;
-# - the daily and weekly reports on generated call lists of 100,000 rows,
+# corvana_bench (run by `make bench`, together with bench/wasm_bench.mjs), on
+# the sample files (samples/) of one day with 100,000 rows in every call list:
+# - intake speed and memory on the weekly delivery call list;
+# - the daily and weekly reports,
 #   the two weekly charts drawn and encoded (cairo, hence corvana_native),
 #   and corvana-report daily end to end against corvana-report table.
 if(NOT CORVANA_FUZZ)  # the fuzz build needs only the fuzz targets
-  add_executable(corvana_bench bench/bench_main.cpp bench/call_list.cpp bench/report_data.cpp
+  add_executable(corvana_bench bench/bench_main.cpp bench/bench_inputs.cpp
                                bench/reports_bench.cpp)
   target_link_libraries(corvana_bench PRIVATE corvana_native)
   target_compile_definitions(corvana_bench PRIVATE CORVANA_REPORT_CLI_PATH="$<TARGET_FILE:corvana-report>")

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "intake/gb18030_encoder.h"
-#include "output/csv_writer.h"
 #include "samples/sample_call_lists.h"
 #include "samples/sample_staff.h"
 #include "samples/sample_support.h"
@@ -27,35 +27,30 @@ constexpr std::string_view DELIVERY_LIST_FILE = "周报-交付-T+7回访清单.c
 constexpr std::string_view AFTER_SALES_STATS_FILE = "周报-售后-数据统计表.csv";
 constexpr std::string_view AFTER_SALES_LIST_FILE = "周报-售后-T+7回访清单.csv";
 
-// CR LF after every line, the last one included, as a spreadsheet saves.
-std::string csvText(const sample::Table& table) {
-    std::string text;
-    for (const auto& row : table) text += csvLine(row) + "\r\n";
-    return text;
+SampleFile utf8File(std::string_view name, std::string csv) {
+    csv.insert(0, UTF8_BYTE_ORDER_MARK);
+    return {std::string(name), std::move(csv)};
 }
 
-SampleFile utf8File(std::string_view name, const sample::Table& table) {
-    return {std::string(name), std::string(UTF8_BYTE_ORDER_MARK) + csvText(table)};
-}
-
-SampleFile gb18030File(std::string_view name, const sample::Table& table) {
-    return {std::string(name), encodeGb18030(csvText(table))};
+SampleFile gb18030File(std::string_view name, const std::string& csv) {
+    return {std::string(name), encodeGb18030(csv)};
 }
 
 }  // namespace
 
-std::vector<SampleFile> makeSampleFiles(Date today) {
+std::vector<SampleFile> makeSampleFiles(Date today, SampleSize size) {
+    const sample::Staff staff(size.staff);
     std::vector<SampleFile> files;
-    files.push_back(gb18030File(ROSTER_FILE, sample::rosterTable(today)));
+    files.push_back(gb18030File(ROSTER_FILE, staff.rosterCsv(today)));
     for (std::size_t i = 0; i < DAILY_LIST_FILES.size(); ++i) {
-        files.push_back(utf8File(DAILY_LIST_FILES[i], sample::dailyCallList(i, today)));
+        files.push_back(utf8File(DAILY_LIST_FILES[i], sample::dailyCallListCsv(i, today, size.callListRows, staff)));
     }
-    const sample::WeeklyTables delivery = sample::deliveryWeeklyTables(today);
-    files.push_back(utf8File(DELIVERY_STATS_FILE, delivery.stats));
-    files.push_back(utf8File(DELIVERY_LIST_FILE, delivery.details));
-    const sample::WeeklyTables afterSales = sample::afterSalesWeeklyTables(today);
-    files.push_back(utf8File(AFTER_SALES_STATS_FILE, afterSales.stats));
-    files.push_back(utf8File(AFTER_SALES_LIST_FILE, afterSales.details));
+    sample::WeeklyCsv delivery = sample::deliveryWeeklyCsv(today, size.callListRows);
+    files.push_back(utf8File(DELIVERY_STATS_FILE, std::move(delivery.stats)));
+    files.push_back(utf8File(DELIVERY_LIST_FILE, std::move(delivery.details)));
+    sample::WeeklyCsv afterSales = sample::afterSalesWeeklyCsv(today, size.callListRows);
+    files.push_back(utf8File(AFTER_SALES_STATS_FILE, std::move(afterSales.stats)));
+    files.push_back(utf8File(AFTER_SALES_LIST_FILE, std::move(afterSales.details)));
     return files;
 }
 

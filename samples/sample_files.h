@@ -1,10 +1,14 @@
 #pragma once
-// A small, realistic set of every input of the workbench around one day, for
-// a first try: the roster, the five daily call lists, and a statistics table
-// and a call list for each weekly report. Every file passes its upload slot;
-// the daily report of that day and the proposed week of both weekly reports
-// hold calls, complaints and feedback of all seven categories.
-// Pure and deterministic: the same day gives the same bytes.
+// A realistic set of every input of the workbench around one day: the
+// roster, the five daily call lists, and a statistics table and a call list
+// for each weekly report. Every file passes its upload slot; the daily report
+// of that day and the proposed week of both weekly reports hold calls,
+// complaints and feedback of all seven categories; about one row in twenty of
+// every call list holds a cell that the export quotes. The sample of
+// `corvana-report sample` is small, for a first try; the benchmarks ask for
+// the same files with many more rows.
+// Pure and deterministic: the same day and size give the same bytes.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,11 +21,16 @@ struct SampleFile {
     std::string bytes;     // as a spreadsheet saves it (see makeSampleFiles)
 };
 
+struct SampleSize {
+    std::size_t callListRows = 0;  // rows of every call list; 0: the sample's own dozen or so a day
+    std::size_t staff = 20;        // people on the roster, 20 to 620
+};
+
 // In slot order: the roster, the five daily call lists in DAILY_LINES order,
 // the delivery statistics table and call list, the after-sales statistics
 // table and call list. The roster is saved the way a spreadsheet on a
 // Chinese Windows saves plain "CSV" (gb18030, no byte-order mark); the other
 // files as its "CSV UTF-8" (with a byte-order mark). Lines end with CR LF.
-std::vector<SampleFile> makeSampleFiles(Date today);
+std::vector<SampleFile> makeSampleFiles(Date today, SampleSize size = {});
 
 }  // namespace corvana

@@ -176,6 +176,80 @@ TEST_P(SampleDay, WeeklyReportsOfTheProposedWeek) {
     EXPECT_GT(afterSales.cumulative->complaintCount, afterSales.week.complaintCount);
 }
 
+// What the export quotes: a cell with a comma, a double quote or a line break.
+bool needsQuotes(std::string_view cell) { return cell.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+// The call lists, files 1 to 5 and 7 and 9.
+constexpr std::size_t CALL_LISTS[] = {1, 2, 3, 4, 5, 7, 9};
+
+// About one row in twenty of every call list holds a cell that the export
+// quotes, as real exports do: half-width commas, double quotes and line
+// breaks, each of them in the set. The share is taken on a larger set, where
+// it is steady.
+TEST(SampleFiles, OneRowInTwentyOfEveryCallListIsQuoted) {
+    for (const SampleSize size : {SampleSize{}, SampleSize{7000, 20}}) {
+        SCOPED_TRACE(size.callListRows);
+        const std::vector<SampleFile> files = makeSampleFiles(dayOf("2025-11-15"), size);
+        bool comma = false, quote = false, lineBreak = false;
+        for (const std::size_t i : CALL_LISTS) {
+            SCOPED_TRACE(files[i].fileName);
+            const CsvTable t = tableOf(files[i]);
+            std::size_t quoted = 0;
+            for (std::size_t r = 0; r < t.rowCount(); ++r) {
+                bool any = false;
+                for (std::size_t c = 0; c < t.columnCount(); ++c) {
+                    const std::string_view cell = t.cell(r, static_cast<CsvTable::Column>(c));
+                    any = any || needsQuotes(cell);
+                    comma = comma || cell.find(',') != std::string_view::npos;
+                    quote = quote || cell.find('"') != std::string_view::npos;
+                    lineBreak = lineBreak || cell.find("\r\n") != std::string_view::npos;
+                }
+                quoted += any;
+            }
+            const double share = static_cast<double>(quoted) / static_cast<double>(t.rowCount());
+            EXPECT_GT(quoted, 0u);
+            if (size.callListRows) {
+                EXPECT_GT(share, 0.035);
+                EXPECT_LT(share, 0.07);
+            }
+        }
+        EXPECT_TRUE(comma && quote && lineBreak);
+    }
+}
+
+// A larger set, as the benchmarks ask for: every call list holds the rows
+// asked for, spread evenly over the days, the roster the staff asked for, each
+// name once; the files still pass their slots and the day's daily report
+// holds the calls of people on shift.
+TEST(SampleFiles, LargerSetsHoldTheRowsAndStaffAskedFor) {
+    const Date today = dayOf("2025-12-15");
+    const std::vector<SampleFile> files = makeSampleFiles(today, SampleSize{3500, 60});
+    const SampleTables t(files);
+    for (const std::size_t i : CALL_LISTS) EXPECT_EQ(tableOf(files[i]).rowCount(), 3500u) << files[i].fileName;
+    EXPECT_EQ(t.deliveryStats.rowCount(), 35u);
+    EXPECT_EQ(recognizeWeeklyTable(t.deliveryStats), WeeklyTableKind::stats);
+    EXPECT_EQ(recognizeWeeklyTable(t.deliveryList), WeeklyTableKind::details);
+    EXPECT_NO_THROW(checkAfterSalesCallList(t.afterSalesList));
+
+    std::vector<std::string> staff = rosterNames(t.roster);
+    EXPECT_EQ(staff.size(), 60u);
+    std::sort(staff.begin(), staff.end());
+    EXPECT_EQ(std::adjacent_find(staff.begin(), staff.end()), staff.end());
+
+    const std::string date = formatIsoDate(today);
+    const Attendance attendance = lookupAttendance(t.roster, date);
+    EXPECT_GE(attendance.count, 30);
+    for (std::size_t i = 0; i < DAILY_LINES().size(); ++i) {
+        SCOPED_TRACE(DAILY_LINES()[i].label);
+        EXPECT_NO_THROW(DAILY_LINES()[i].check(t.dailyLines[i]));
+        const DailyLineReport report = buildDailyLineReport(DAILY_LINES()[i], t.dailyLines[i], date, staff);
+        EXPECT_GT(report.daily.connected, 10);
+        long long byPeople = 0;
+        for (const PersonCallStats& p : report.people) byPeople += p.outbound;
+        EXPECT_EQ(byPeople, report.daily.outbound);
+    }
+}
+
 // The same day gives the same bytes; the next day moves every call list and
 // statistics table, and the roster only with the month.
 TEST(SampleFiles, SameDaySameBytes) {

@@ -1,5 +1,9 @@
 #include "samples/sample_support.h"
 
+#include <algorithm>
+
+#include "output/csv_writer.h"
+
 namespace corvana::sample {
 
 namespace {
@@ -10,12 +14,24 @@ std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), sta
 
 }  // namespace
 
+void CsvText::addRow(const std::vector<std::string>& cells) {
+    text_ += csvLine(cells);
+    text_ += "\r\n";
+}
+
 Rng rngFor(Stream stream, Date day, std::uint64_t part) {
     return Rng(SEED ^ (static_cast<std::uint64_t>(stream) << 48) ^ (part << 32) ^
                static_cast<std::uint64_t>(day.days()));
 }
 
 long long floorMod(long long a, long long n) { return (a % n + n) % n; }
+
+int rowsOfDay(Rng& rng, std::size_t rows, long long dayIndex, int low, int high) {
+    if (rows == 0) return rng.between(low, high);
+    const auto day = static_cast<std::size_t>(dayIndex);
+    const std::size_t share = rows * (day + 1) / DAYS - rows * day / DAYS;
+    return std::max(low, static_cast<int>(share));
+}
 
 std::string timestamp(Date day, int minuteOfDay, int second) {
     return formatIsoDate(day) + " " + twoDigits(minuteOfDay / 60) + ":" + twoDigits(minuteOfDay % 60) + ":" +

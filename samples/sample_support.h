@@ -1,21 +1,32 @@
 #pragma once
-// What every table of the sample files draws on: the table itself, the
-// random numbers (a stream of their own for every table and day), the cell
-// formats of the exports, and the stores and service centres.
+// What every table of the sample files draws on: the table as CSV text, the
+// random numbers (a stream of their own for every table and day), how many
+// rows fall on a day, the cell formats of the exports, and the stores and
+// service centres.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "intake/dates.h"
 
 namespace corvana::sample {
 
-// Rows of cells, the header line first.
-using Table = std::vector<std::vector<std::string>>;
+// A table written as a spreadsheet saves it, a line at a time: the header
+// line first, a cell quoted only when it must be, CR LF after every line.
+class CsvText {
+public:
+    explicit CsvText(const std::vector<std::string>& headers) { addRow(headers); }
+    void addRow(const std::vector<std::string>& cells);
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
 
 // Every call list and statistics table covers the last five weeks, today included.
 inline constexpr long long DAYS = 35;
@@ -57,12 +68,22 @@ Rng rngFor(Stream stream, Date day, std::uint64_t part = 0);
 
 long long floorMod(long long a, long long n);
 
+// How many rows of a list fall on the day `dayIndex` of the DAYS days (0 the
+// first): the sample's own few, between `low` and `high` (drawn from rng),
+// when `rows` is 0; else `rows` spread evenly over the days, and `low` at
+// least.
+int rowsOfDay(Rng& rng, std::size_t rows, long long dayIndex, int low, int high);
+
 // 2025-11-03 14:05:09, as the ticketing system exports a time.
 std::string timestamp(Date day, int minuteOfDay, int second);
 // A prefix, the day and a serial number of `width` digits: JF20251103007.
 std::string recordNumber(std::string_view prefix, Date day, int serial, int width);
 // A vehicle identification number: 17 characters.
 std::string vehicleNumber(Rng& rng);
+
+// The models, each listed as often as its share of the deliveries.
+inline constexpr std::array<std::string_view, 10> MODELS = {
+    "RQ6", "RQ6", "RQ6", "RQ6 Pro", "RQ6 Pro", "RQ3", "RQ3", "RQ5", "RQ5", "RQ9 增程版"};
 
 struct Place {
     std::string_view code;

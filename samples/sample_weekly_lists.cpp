@@ -3,7 +3,10 @@
 // (complaints and feedback, each with a ticket) follow a fixed rotation:
 // every day carries two of them, so any seven days in a row carry all
 // fourteen issue texts of a list, which reach every one of the seven
-// feedback categories. The statistics count each day's calls of the list.
+// feedback categories. A reached customer without an issue now and then
+// leaves a word of praise, one in twenty a text that the export quotes (a
+// half-width comma, words in double quotes, a second line). The statistics
+// count each day's calls of the list.
 #include "samples/sample_weekly_lists.h"
 
 #include <array>
@@ -13,14 +16,11 @@
 #include <vector>
 
 #include "intake/recognition.h"
+#include "samples/sample_support.h"
 
 namespace corvana::sample {
 
 namespace {
-
-// The models, each listed as often as its share of the deliveries.
-constexpr std::array<std::string_view, 10> MODELS = {
-    "RQ6", "RQ6", "RQ6", "RQ6 Pro", "RQ6 Pro", "RQ3", "RQ3", "RQ5", "RQ5", "RQ9 增程版"};
 
 // A complaint or a piece of feedback: the score, the problem tag and the
 // customer's remark, and the category.
@@ -69,10 +69,26 @@ constexpr std::array<Issue, 14> AFTER_SALES_ISSUES = {{
     {"5", "", "导航的推送时间能不能自己设置", "功能使用"},
 }};
 
-constexpr std::array<std::string_view, 5> DELIVERY_PRAISE = {
-    "交付顾问讲解很仔细", "提车很顺利，满意", "交付仪式很用心", "整体满意", "车辆状态很好"};
-constexpr std::array<std::string_view, 5> AFTER_SALES_PRAISE = {
-    "维修很快，满意", "师傅很专业", "取送车很方便", "整体满意", "服务顾问沟通很耐心"};
+struct Praise {
+    std::array<std::string_view, 5> plain;
+    std::array<std::string_view, 4> quoted;  // saved in quotes
+};
+
+const Praise DELIVERY_PRAISE{
+    {"交付顾问讲解很仔细", "提车很顺利，满意", "交付仪式很用心", "整体满意", "车辆状态很好"},
+    {"交付顾问讲解很仔细,提车很顺利", "整体满意,交付中心环境也不错", "交付仪式很用心，还送了\"车主礼包\"",
+     "提车很顺利\r\n补充：交付中心停车很方便"}};
+const Praise AFTER_SALES_PRAISE{
+    {"维修很快，满意", "师傅很专业", "取送车很方便", "整体满意", "服务顾问沟通很耐心"},
+    {"维修很快,师傅很专业", "取送车很方便,省了不少时间", "服务顾问说\"有事随时联系\"，很贴心",
+     "整体满意\r\n补充：休息区的咖啡不错"}};
+
+std::string_view praiseOf(Rng& rng, const Praise& praise) {
+    const int r = rng.below(100);
+    if (r < 6) return rng.pick(praise.quoted);
+    if (r < 14) return rng.pick(praise.plain);
+    return {};
+}
 
 // The score of a follow-up without an issue, mostly 5; "-" when the customer
 // gave none.
@@ -107,7 +123,7 @@ struct WeeklyListPlan {
     Stream visitStream;
     Stream statsStream;
     const std::array<Issue, 14>& issues;
-    const std::array<std::string_view, 5>& praise;
+    const Praise& praise;
     std::span<const Place> places;
     std::string_view orderPrefix;
 };
@@ -120,9 +136,10 @@ const WeeklyListPlan AFTER_SALES_PLAN{Stream::afterSalesVisits, Stream::afterSal
 // The day's follow-ups. Every one but the last two of today has been called
 // and most reach the customer; two reached ones, anywhere in the day, carry
 // the day's issues of the rotation, and now and then another has one too.
-std::vector<Visit> visitsOfDay(const WeeklyListPlan& plan, Date day, Date today) {
+std::vector<Visit> visitsOfDay(const WeeklyListPlan& plan, Date today, long long dayIndex, std::size_t rows) {
+    const Date day = addDays(today, dayIndex + 1 - DAYS);
     Rng rng = rngFor(plan.visitStream, day);
-    const int count = rng.between(9, 13);
+    const int count = rowsOfDay(rng, rows, dayIndex, 9, 13);
     const int firstIssue = rng.below(count - 2);
     int secondIssue = rng.below(count - 3);
     if (secondIssue >= firstIssue) ++secondIssue;
@@ -163,53 +180,53 @@ std::vector<Visit> visitsOfDay(const WeeklyListPlan& plan, Date day, Date today)
             v.ticket = recordNumber("GD", day, rng.between(1, 9999), 4);
         } else {
             v.score = plainScore(rng);
-            if (rng.chance(12)) v.remark = rng.pick(plan.praise);
+            v.remark = praiseOf(rng, plan.praise);
         }
         visits.push_back(std::move(v));
     }
     return visits;
 }
 
-std::vector<Visit> visitsUpTo(const WeeklyListPlan& plan, Date today) {
-    std::vector<Visit> all;
-    for (Date day = addDays(today, 1 - DAYS); day <= today; day = addDays(day, 1)) {
-        for (Visit& v : visitsOfDay(plan, day, today)) all.push_back(std::move(v));
-    }
-    return all;
-}
-
-// One row per day of the call list: the outbound calls and the connected ones
+// The day's row of the statistics: the outbound calls and the connected ones
 // (STATS_HEADERS), then the connection rate as the dashboard prints it. A
 // day's connected calls are its reached customers and a few conversations
 // that ended without a survey; its outbound calls add the retries.
-Table statsTable(const WeeklyListPlan& plan, const std::vector<Visit>& visits, Date today) {
-    Table table{std::vector<std::string>(STATS_HEADERS.begin(), STATS_HEADERS.end())};
-    table[0].emplace_back("外呼接通率");
-    std::size_t v = 0;
-    for (Date day = addDays(today, 1 - DAYS); day <= today; day = addDays(day, 1)) {
-        Rng rng = rngFor(plan.statsStream, day);
-        int reached = 0, called = 0;
-        for (; v < visits.size() && visits[v].due == day; ++v) {
-            called += visits[v].firstCall.empty() ? 0 : 1;
-            reached += visits[v].finalSuccess.empty() ? 0 : 1;
-        }
-        const int connected = reached + rng.below(3);
-        const int outbound = connected + (called - reached) * 2 + connected * rng.between(30, 60) / 100;
-        const int permille = outbound == 0 ? 0 : (connected * 2000 + outbound) / (2 * outbound);  // rounded
-        table.push_back({formatIsoDate(day), std::to_string(outbound), std::to_string(connected),
-                         std::to_string(permille / 10) + "." + std::to_string(permille % 10) + "%"});
+std::vector<std::string> statsRow(const WeeklyListPlan& plan, const std::vector<Visit>& visits, Date day) {
+    Rng rng = rngFor(plan.statsStream, day);
+    int reached = 0, called = 0;
+    for (const Visit& v : visits) {
+        called += v.firstCall.empty() ? 0 : 1;
+        reached += v.finalSuccess.empty() ? 0 : 1;
     }
-    return table;
+    const int connected = reached + rng.below(3);
+    const int outbound = connected + (called - reached) * 2 + connected * rng.between(30, 60) / 100;
+    const int permille = outbound == 0 ? 0 : (connected * 2000 + outbound) / (2 * outbound);  // rounded
+    return {formatIsoDate(day), std::to_string(outbound), std::to_string(connected),
+            std::to_string(permille / 10) + "." + std::to_string(permille % 10) + "%"};
+}
+
+// The call list and the statistics, a day at a time; `detailRow` gives a
+// visit's cells in the order of `detailHeaders`.
+template <std::size_t N, class DetailRow>
+WeeklyCsv weeklyCsv(const WeeklyListPlan& plan, Date today, std::size_t rows,
+                    const std::array<std::string_view, N>& detailHeaders, DetailRow detailRow) {
+    std::vector<std::string> statsHeaders(STATS_HEADERS.begin(), STATS_HEADERS.end());
+    statsHeaders.emplace_back("外呼接通率");
+    CsvText stats(statsHeaders);
+    CsvText details({detailHeaders.begin(), detailHeaders.end()});
+    for (long long d = 0; d < DAYS; ++d) {
+        const std::vector<Visit> visits = visitsOfDay(plan, today, d, rows);
+        for (const Visit& v : visits) details.addRow(detailRow(v));
+        stats.addRow(statsRow(plan, visits, addDays(today, d + 1 - DAYS)));
+    }
+    return {stats.take(), details.take()};
 }
 
 }  // namespace
 
-WeeklyTables deliveryWeeklyTables(Date today) {
-    const std::vector<Visit> visits = visitsUpTo(DELIVERY_PLAN, today);
-    WeeklyTables tables{statsTable(DELIVERY_PLAN, visits, today),
-                        {std::vector<std::string>(DELIVERY_DETAIL_HEADERS.begin(), DELIVERY_DETAIL_HEADERS.end())}};
-    for (const Visit& v : visits) {
-        tables.details.push_back({
+WeeklyCsv deliveryWeeklyCsv(Date today, std::size_t rows) {
+    return weeklyCsv(DELIVERY_PLAN, today, rows, DELIVERY_DETAIL_HEADERS, [](const Visit& v) {
+        return std::vector<std::string>{
             // In the order of DELIVERY_DETAIL_HEADERS.
             v.orderNumber,                   // 订单编号
             v.deliveredAt,                   // 交付时间
@@ -227,18 +244,13 @@ WeeklyTables deliveryWeeklyTables(Date today) {
             std::string(v.place->name),      // 门店名称映射
             std::string(v.place->region),    // 大区总映射
             std::string(v.place->district),  // FMC映射
-        });
-    }
-    return tables;
+        };
+    });
 }
 
-WeeklyTables afterSalesWeeklyTables(Date today) {
-    const std::vector<Visit> visits = visitsUpTo(AFTER_SALES_PLAN, today);
-    WeeklyTables tables{
-        statsTable(AFTER_SALES_PLAN, visits, today),
-        {std::vector<std::string>(AFTER_SALES_DETAIL_HEADERS.begin(), AFTER_SALES_DETAIL_HEADERS.end())}};
-    for (const Visit& v : visits) {
-        tables.details.push_back({
+WeeklyCsv afterSalesWeeklyCsv(Date today, std::size_t rows) {
+    return weeklyCsv(AFTER_SALES_PLAN, today, rows, AFTER_SALES_DETAIL_HEADERS, [](const Visit& v) {
+        return std::vector<std::string>{
             // In the order of AFTER_SALES_DETAIL_HEADERS.
             std::string(v.place->code),      // 服务中心代码
             v.orderNumber,                   // 服务订单号
@@ -251,9 +263,8 @@ WeeklyTables afterSalesWeeklyTables(Date today) {
             std::string(v.place->region),    // 大区总映射
             std::string(v.place->district),  // FMC映射
             v.finalSuccess.empty() ? std::string() : formatIsoDate(v.due),  // 实际回访日期
-        });
-    }
-    return tables;
+        };
+    });
 }
 
 }  // namespace corvana::sample
