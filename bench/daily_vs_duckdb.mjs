@@ -2,14 +2,16 @@
 // computing the same counts (DuckDB, a benchmark-only dependency in
 // bench/package.json):
 // 1. corvana_bench --only daily-intake writes the roster and the five call
-//    lists of 100,000 rows (bench/report_data.h) and measures natively what
-//    the later steps compare with;
+//    lists of 100,000 rows (bench/bench_inputs.h: the sample files, the roster
+//    in gb18030, about one row in twenty of every list holding a quoted cell)
+//    and measures natively what the later steps compare with;
 // 2. a check that the engine's counts (bench/duckdb_daily_counts.mjs) equal
 //    those of corvana-report daily --json, line by line and person by person;
 // 3. corvana-report daily ... -o FILE and the engine, each a process of its
 //    own, run alternately ROUNDS times after one untimed run each; their
-//    medians of wall time and the ratio (and of processor time, which a busy
-//    machine disturbs less);
+//    medians of wall time and the ratio, and of user and system time (which
+//    a busy machine disturbs less; the system time of corvana-report, its
+//    mapping of the files and its fresh memory, is to stay below its user time);
 // 4. decode + parse of the six files by the WebAssembly build in Node against
 //    the native build (processor time of one thread, best of runs, the two
 //    taking turns);
@@ -24,7 +26,7 @@ import { fileURLToPath } from 'node:url';
 
 import { coreIsBuilt, loadCore } from '../wasm/wasm_node_loader.mjs';
 
-const RATIO_TARGET = 10;         // the engine's time / ours, at least
+const RATIO_TARGET = 15;         // the engine's time / ours, at least
 const WASM_TARGET = 2;           // WebAssembly / native decode + parse, at most
 const MEMORY_TARGET = 2.5;       // peak memory / size of the files, at most
 const PARSE_REPEAT = 15;  // best of this many runs of decode + parse, natively and in WebAssembly
@@ -126,8 +128,8 @@ console.log("  the engine's counts equal corvana-report's\n");
 
 // ---- 3. whole process, alternately -------------------------------------------------
 
-// Wall time of one run, and its processor time (user + system, 10 ms ticks) as
-// GNU time reports it, where it is installed.
+// Wall time of one run, and its user and system time (10 ms ticks) as GNU
+// time reports them, where it is installed.
 const document = inDir('daily_vs_duckdb.html');
 const timeRun = (command, commandArgs) => {
   const timed = existsSync(TIME);
@@ -140,7 +142,7 @@ const timeRun = (command, commandArgs) => {
     process.exit(1);
   }
   const cpu = /cpu ([\d.]+) ([\d.]+)\s*$/.exec(result.stderr);
-  return { wallMs, cpuMs: cpu ? (Number(cpu[1]) + Number(cpu[2])) * 1e3 : NaN };
+  return { wallMs, userMs: cpu ? Number(cpu[1]) * 1e3 : NaN, systemMs: cpu ? Number(cpu[2]) * 1e3 : NaN };
 };
 const runOurs = () => timeRun(cli, [...ourArgs, '-o', document]);
 const runEngine = () => timeRun(process.execPath, engineArgs);
@@ -153,17 +155,24 @@ for (let round = 0; round < options.rounds; ++round) {
   engineRuns.push(runEngine());
 }
 const wall = (runs) => runs.map((r) => r.wallMs);
-const cpu = (runs) => runs.map((r) => r.cpuMs);
+const user = (runs) => median(runs.map((r) => r.userMs));
+const system = (runs) => median(runs.map((r) => r.systemMs));
 const ratio = median(wall(engineRuns)) / median(wall(ourRuns));
 const range = (values) => `(${Math.min(...values).toFixed(1)} to ${Math.max(...values).toFixed(1)})`;
+const times = (runs) => `user ${user(runs).toFixed(0)} ms, system ${system(runs).toFixed(0)} ms`;
 console.log(`whole process, ${options.rounds} rounds taking turns after one untimed run each ` +
             `(load average now ${load()}):`);
 console.log(`${label('corvana-report daily ... -o FILE, median')} ${fixed(median(wall(ourRuns)), 1, 9)} ms` +
-            `  ${range(wall(ourRuns))}, processor time ${median(cpu(ourRuns)).toFixed(0)} ms`);
+            `  ${range(wall(ourRuns))}, ${times(ourRuns)}`);
 console.log(`${label('DuckDB in Node, the same counts, median')} ${fixed(median(wall(engineRuns)), 1, 9)} ms` +
-            `  ${range(wall(engineRuns))}, processor time ${median(cpu(engineRuns)).toFixed(0)} ms`);
+            `  ${range(wall(engineRuns))}, ${times(engineRuns)}`);
 console.log(`${label('DuckDB / corvana-report, wall time')} ${fixed(ratio, 2, 9)} x   ` +
             `${targetNote(ratio >= RATIO_TARGET, `>= ${RATIO_TARGET} x`)}`);
+if (existsSync(TIME)) {
+  const systemShare = system(ourRuns) / user(ourRuns);
+  console.log(`${label('corvana-report, system time / user time')} ${fixed(systemShare, 2, 9)} x   ` +
+              `${targetNote(systemShare < 1, '< 1 x')}`);
+}
 console.log('');
 
 // ---- 4. WebAssembly against native ----------------------------------------------------
