@@ -11,7 +11,7 @@ if(CORVANA_TESTS AND NOT CORVANA_FUZZ AND NOT EMSCRIPTEN)
                    $<TARGET_FILE:corvana-report> ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(e2e_document_roundtrip PROPERTIES TIMEOUT 300 LABELS browser)
 
-  foreach(name startup daily weekly copy_save layout)
+  foreach(name startup daily weekly copy_save layout stale)
     add_test(NAME e2e_workbench_${name}
              COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
                      ${CMAKE_CURRENT_SOURCE_DIR}/e2e/workbench_${name}.test.mjs $<TARGET_FILE:corvana-report>)

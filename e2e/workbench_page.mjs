@@ -266,3 +266,49 @@ export async function keepScreenshot(page, name) {
   });
   await page.screenshot({ path: path.join(ARTIFACT_DIR, `${name}.png`), fullPage: true });
 }
+
+// Makes the page wait for the bytes of any picked file named `name` until the
+// test calls window.heldFileReads.release(); heldFileReads.waiting() counts
+// the reads held, heldFileReads.delivered() tells when the last byte was
+// handed over. Call before the page opens (openWorkbench's `prepare`).
+export function holdFileReads(page, name) {
+  return page.addInitScript((heldName) => {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    let waiting = 0;
+    let delivered = false;
+    window.heldFileReads = { release: () => release(), waiting: () => waiting, delivered: () => delivered };
+    const held = (blob) => blob instanceof File && blob.name === heldName;
+    const { stream, arrayBuffer } = Blob.prototype;
+    Blob.prototype.stream = function holdStream() {
+      if (!held(this)) return stream.call(this);
+      ++waiting;
+      const blob = this;
+      let reader;
+      return new ReadableStream({
+        async start() {
+          await released;
+          reader = stream.call(blob).getReader();
+        },
+        async pull(controller) {
+          const { done, value } = await reader.read();
+          if (done) {
+            controller.close();
+            delivered = true;
+          } else {
+            controller.enqueue(value);
+          }
+        },
+        cancel: (reason) => reader?.cancel(reason),
+      });
+    };
+    Blob.prototype.arrayBuffer = async function holdArrayBuffer() {
+      if (!held(this)) return arrayBuffer.call(this);
+      ++waiting;
+      await released;
+      const bytes = await arrayBuffer.call(this);
+      delivered = true;
+      return bytes;
+    };
+  }, name);
+}
