@@ -514,8 +514,8 @@ int PageServer::bind(const std::string& host, int port) {
 }
 
 bool PageServer::run() {
-    bool ok = true;
-    if (!impl_->stopRequested && impl_->acceptor.is_open()) {
+    bool ok = impl_->acceptor.is_open() || impl_->stopRequested;  // unbound, it cannot serve
+    if (!impl_->stopRequested && ok) {
         impl_->accept();
         try {
             impl_->loop->run();
