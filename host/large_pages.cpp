@@ -7,8 +7,10 @@
 //
 // It does so by replacing the global operator new of this executable (not of
 // the libraries or the tests): blocks come from malloc as before, and a block
-// of 4 MB or more is aligned to 2 MB and advised before anything is written
-// to it.
+// of 1 MB or more is aligned to 2 MB and advised before anything is written
+// to it. Such a block is at most twice the size asked for, and it takes one
+// fault per 2 MB in place of one per 4 kB: a table's cells of a call list with
+// few columns (some 3 MB) took 900 faults, a quarter of a daily run's.
 #include <cstdlib>
 #include <new>
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t LARGE_BLOCK = std::size_t{4} << 20;
+constexpr std::size_t LARGE_BLOCK = std::size_t{1} << 20;
 constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
 
 // A large block starts on a 2 MB boundary and spans whole 2 MB pages, all of
