@@ -118,6 +118,15 @@ std::string fileBytes(FuzzedDataProvider& in, SourceKind slot) {
     return bytes;
 }
 
+// A file name: mostly a short one chosen by number, so that a load of a
+// sample reads its input from one end only and a mutation that copies a run
+// of bytes repeats the whole step.
+std::string fileName(FuzzedDataProvider& in) {
+    static const std::array<const char*, 4> NAMES = {"a.csv", "b.csv", "名单.csv", ""};
+    return in.ConsumeBool() ? NAMES[in.ConsumeIntegralInRange<std::size_t>(0, NAMES.size() - 1)]
+                            : in.ConsumeRandomLengthString(12);
+}
+
 std::string dateText(FuzzedDataProvider& in) {
     static const std::array<const char*, 6> DATES = {"2025-11-03", "2025-11-02", "2025-06-02", "2025-06-08", "", "x"};
     return in.ConsumeBool() ? DATES[in.ConsumeIntegralInRange<std::size_t>(0, DATES.size() - 1)]
@@ -205,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FinishSlotLoad load;
                 load.slot = slot;
                 load.startedIn = in.ConsumeBool() ? model.mode() : MODES[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
-                load.fileName = in.ConsumeRandomLengthString(12);
+                load.fileName = fileName(in);
                 load.readFailed = in.ConsumeIntegralInRange(0, 19) == 0;
                 bytes = fileBytes(in, slot);
                 load.bytes = bytes;

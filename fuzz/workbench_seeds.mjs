@@ -19,6 +19,7 @@ const CORPUS = path.join(path.dirname(fileURLToPath(import.meta.url)), 'corpus')
 // In the target's order.
 const SLOTS = ['roster', 'dailyDelivery', 'dailyAfterSales', 'dailyLowScore', 'dailyLfp', 'dailyFaultRepair', 'stats', 'details'];
 const MODES = ['daily', 'delivery', 'afterSales', 'opinions'];
+const NAMES = ['a.csv', 'b.csv', '名单.csv', ''];
 const DATES = ['2025-11-03', '2025-11-02', '2025-06-02', '2025-06-08', '', 'x'];
 const ACTION = { switchMode: 0, startSlotLoad: 1, finishSlotLoad: 2, setReportDate: 4, generate: 8, chartImages: 9 };
 const SLOT_SAMPLE = 2; // fileBytes: the sample made for the slot
@@ -58,8 +59,8 @@ function startSlotLoad(input, slot) {
   step(input, slot, 'startSlotLoad');
 }
 
-// A load of the sample made for the slot, unchanged; `startedIn` unless the
-// load started in the current mode.
+// A load of the sample made for the slot, unchanged, under one of the
+// target's file names; `startedIn` unless the load started in the current mode.
 function finishSlotLoad(input, slot, fileName, startedIn) {
   step(input, slot, 'finishSlotLoad');
   if (startedIn === undefined) {
@@ -68,7 +69,8 @@ function finishSlotLoad(input, slot, fileName, startedIn) {
     input.number(0);
     input.number(MODES.indexOf(startedIn));
   }
-  input.text(fileName);
+  input.number(1);
+  input.number(NAMES.indexOf(fileName));
   input.number(1); // read
   input.number(SLOT_SAMPLE);
   input.number(0); // not cut
@@ -82,7 +84,7 @@ function setReportDate(input, date) {
 }
 
 function dailyReport(input) {
-  SLOTS.slice(0, 6).forEach((slot, i) => finishSlotLoad(input, slot, `${i}.csv`));
+  for (const slot of SLOTS.slice(0, 6)) finishSlotLoad(input, slot, 'a.csv');
   setReportDate(input, '2025-11-03');
 }
 
@@ -92,8 +94,8 @@ const SEEDS = {
   },
   workbench_weekly_report(input) {
     switchMode(input, 'delivery');
-    finishSlotLoad(input, 'stats', 's.csv');
-    finishSlotLoad(input, 'details', 'd.csv');
+    finishSlotLoad(input, 'stats', 'a.csv');
+    finishSlotLoad(input, 'details', 'b.csv');
     step(input, 'roster', 'generate');
     step(input, 'roster', 'chartImages');
     input.text('data:image/png;base64,QkFS');
@@ -103,7 +105,7 @@ const SEEDS = {
     dailyReport(input);
     startSlotLoad(input, 'dailyFaultRepair');
     switchMode(input, 'delivery');
-    finishSlotLoad(input, 'dailyFaultRepair', 'long.csv', 'daily');
+    finishSlotLoad(input, 'dailyFaultRepair', 'b.csv', 'daily');
     switchMode(input, 'daily');
   },
 };

@@ -30,7 +30,7 @@ template <class T>
 class Identity {
 public:
     Identity() = default;
-    Identity(const std::shared_ptr<const T>& object) : object_(object) {}  // NOLINT: an input names its object
+    Identity(const std::shared_ptr<const T>& object) : object_(object) {}
     // The object; null for none. Alive whenever the identity was just taken
     // from a held object, as inputs are.
     std::shared_ptr<const T> get() const { return object_.lock(); }
@@ -45,7 +45,8 @@ private:
 // A value computed by `Inputs::compute(inputs)` from the inputs alone, kept
 // with those inputs and computed again when it is read with other ones. The
 // value is shared and never changed, so that values computed from it can name
-// it by Identity.
+// it by Identity. A read may compute, so a model is read from one thread at a
+// time, as it is driven.
 template <class Inputs>
 class Derived {
 public:
