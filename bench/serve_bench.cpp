@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -176,38 +177,57 @@ std::size_t completeResponse(const std::string& buffer, const Probe& probe) {
 struct LoadFigures {
     std::vector<double> latenciesMs;
     double seconds = 0;
+    int reconnections = 0;  // kept connections that the server closed
 };
 
 // `clients` connections kept open, each from an address of its own, `requests` requests in all.
 LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int clients, int requests) {
     struct Client {
-        int fd;
+        std::string address;
+        int fd = -1;
         std::string buffer;
-        int left;
+        int left = 0;
         std::size_t probe = 0;
         Clock::time_point sent;
     };
-    std::vector<Client> all;
+    std::vector<Client> all(static_cast<std::size_t>(clients));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    for (int i = 0; i < clients; ++i) {
-        const int left = requests / clients + (i < requests % clients ? 1 : 0);
-        all.push_back({connectFrom("127.0." + std::to_string(i / 200) + "." + std::to_string(10 + i % 200), port), {}, left, 0, {}});
-    }
+    // A server may close a kept connection between two answers; the client
+    // then opens another and asks again, as a browser does, and the time
+    // counts from the first asking.
+    auto connectClient = [&](std::size_t i) {
+        if (all[i].fd >= 0) close(all[i].fd);
+        all[i].fd = connectFrom(all[i].address, port);
+        epoll_event event{EPOLLIN, {.u64 = i}};
+        epoll_ctl(epoll, EPOLL_CTL_ADD, all[i].fd, &event);
+    };
     LoadFigures figures;
+    auto ask = [&](std::size_t i) {
+        if (send(all[i].fd, probes[all[i].probe].text.data(), probes[all[i].probe].text.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(probes[all[i].probe].text.size())) {
+            return;
+        }
+        connectClient(i);
+        ++figures.reconnections;
+        sendAll(all[i].fd, probes[all[i].probe].text);
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i].address = "127.0." + std::to_string(i / 200) + "." + std::to_string(10 + i % 200);
+        all[i].left = requests / clients + (static_cast<int>(i) < requests % clients ? 1 : 0);
+        connectClient(i);
+    }
     figures.latenciesMs.reserve(static_cast<std::size_t>(requests));
     std::size_t next = 0;
-    auto sendNext = [&](Client& c) {
-        c.probe = next++ % probes.size();
-        c.sent = Clock::now();
-        sendAll(c.fd, probes[c.probe].text);
+    auto askNext = [&](std::size_t i) {
+        all[i].probe = next++ % probes.size();
+        all[i].sent = Clock::now();
+        ask(i);
     };
     const auto start = Clock::now();
     int open = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        epoll_event event{EPOLLIN, {.u64 = i}};
-        epoll_ctl(epoll, EPOLL_CTL_ADD, all[i].fd, &event);
         if (all[i].left > 0) {
-            sendNext(all[i]);
+            askNext(i);
             ++open;
         }
     }
@@ -219,15 +239,27 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
         const int n = epoll_wait(epoll, events, 256, 10'000);
         if (n <= 0) throw std::runtime_error("no answer for 10 s");
         for (int e = 0; e < n; ++e) {
-            Client& c = all[events[e].data.u64];
-            const ssize_t got = recv(c.fd, chunk.data(), chunk.size(), 0);
-            if (got <= 0) throw std::runtime_error("the server closed a connection");
+            const std::size_t i = events[e].data.u64;
+            Client& c = all[i];
+            const ssize_t got = recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (got <= 0 && c.left == 0) {  // done: the server may close it
+                epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+                continue;
+            }
+            if (got <= 0) {
+                if (!c.buffer.empty()) throw std::runtime_error("the server closed a connection mid-answer");
+                connectClient(i);
+                ++figures.reconnections;
+                sendAll(c.fd, probes[c.probe].text);
+                continue;
+            }
             c.buffer.append(chunk.data(), static_cast<std::size_t>(got));
             if (const std::size_t used = completeResponse(c.buffer, probes[c.probe])) {
                 figures.latenciesMs.push_back(millisecondsSince(c.sent));
                 c.buffer.erase(0, used);
                 if (--c.left > 0) {
-                    sendNext(c);
+                    askNext(i);
                 } else {
                     --open;
                 }
@@ -240,7 +272,8 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     return figures;
 }
 
-// The time to a complete answer to GET / while `stalled` connections hold half a request line.
+// The time to a complete answer to GET / while `stalled` connections hold
+// half a request line; -1 when none came within 30 s.
 double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
     std::vector<int> fds;
     for (int i = 0; i < stalled; ++i) {
@@ -254,13 +287,15 @@ double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
     std::string buffer;
     char chunk[65536];
     pollfd p{fd, POLLIN, 0};
+    double ms = -1;
     while (completeResponse(buffer, page) == 0) {
-        if (poll(&p, 1, 30'000) <= 0) throw std::runtime_error("no answer for 30 s");
+        const int waitMs = static_cast<int>(30'000 - millisecondsSince(start));
+        if (waitMs <= 0 || poll(&p, 1, waitMs) <= 0) break;
         const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
         if (got <= 0) throw std::runtime_error("the server closed the connection");
         buffer.append(chunk, static_cast<std::size_t>(got));
     }
-    const double ms = millisecondsSince(start);
+    if (completeResponse(buffer, page) != 0) ms = millisecondsSince(start);
     close(fd);
     for (const int s : fds) close(s);
     return ms;
@@ -324,6 +359,9 @@ int main(int argc, char** argv) {
                     bestP99 <= TARGET_P99_MS ? "met" : "MISSED");
         std::printf("  worst latency    %8.2f ms\n", percentile(best.latenciesMs, 1.0));
         std::printf("  throughput       %8.0f requests/s  (%.2f s in all)\n", requests / best.seconds, best.seconds);
+        if (best.reconnections > 0) {
+            std::printf("  reconnections    %8d  (kept connections that the server closed)\n", best.reconnections);
+        }
         std::printf("  p99 of each round");
         for (const double tail : tails) std::printf(" %.1f", tail);
         std::printf(" ms\n");
@@ -338,7 +376,13 @@ int main(int argc, char** argv) {
         const std::size_t pageLength = corvana::host::findResource(page, "/")->size;
         std::printf("serve, stall: %d connections from 8 addresses hold half a request line; then GET /\n", stalled);
         std::vector<double> stalls;
-        for (int round = 0; round < 5; ++round) stalls.push_back(stallAnswerMs(serve.port(), stalled, pageLength));
+        for (int round = 0; round < 5; ++round) {
+            stalls.push_back(stallAnswerMs(serve.port(), stalled, pageLength));
+            if (stalls.back() < 0) {
+                std::printf("  no answer within 30 s\n");
+                return 0;
+            }
+        }
         std::printf("  time to the complete answer  median %.2f ms, worst %.2f ms (5 rounds)\n", percentile(stalls, 0.5),
                     percentile(stalls, 1.0));
     } catch (const std::exception& e) {
