@@ -12,7 +12,7 @@ function ReportMarkup({ revision, html }: { revision: string; html: string }) {
   useLayoutEffect(() => {
     if (holder.current) holder.current.innerHTML = html;
   }, [revision]); // a revision names its markup
-  return <div ref={holder} />;
+  return <div ref={holder} class="report-body" />;
 }
 
 export function ReportPreview({

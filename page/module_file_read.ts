@@ -19,25 +19,63 @@ export interface ModuleFileRead {
   complete: boolean;
 }
 
+// Where the browser lets the page choose the memory a stream reads into (a
+// byte stream, as a File's is), each chunk lands in this much memory, used
+// again for the next: fresh memory is slow to touch the first time, and the
+// whole file need not pass through fresh chunks on its way into the module.
+const CHUNK_BYTES = 1 << 20;
+
+// The stream's chunks one by one (null at its end), and a way to stop.
+interface ChunkReader {
+  next(): Promise<Uint8Array | null>;
+  cancel(): void;
+}
+
+function chunkReader(stream: ReadableStream<Uint8Array>, size: number): ChunkReader {
+  let own: ReadableStreamBYOBReader;
+  try {
+    own = stream.getReader({ mode: 'byob' });
+  } catch {
+    const reader = stream.getReader();
+    return {
+      next: async () => {
+        const { done, value } = await reader.read();
+        return done ? null : value;
+      },
+      cancel: () => void reader.cancel().catch(() => {}),
+    };
+  }
+  let memory = new ArrayBuffer(Math.max(1, Math.min(size, CHUNK_BYTES)));
+  return {
+    next: async () => {
+      // At the end the memory comes back empty, or not at all.
+      const { done, value } = await own.read(new Uint8Array(memory));
+      if (done || !value) return null;
+      memory = value.buffer as ArrayBuffer; // the same memory, handed back
+      return value;
+    },
+    cancel: () => void own.cancel().catch(() => {}),
+  };
+}
+
 export async function readFileIntoModule(session: WorkbenchSession, file: PickedFile): Promise<ModuleFileRead> {
   let buffer = 0;
   try {
     buffer = session.lendBuffer(file.size);
-    const reader = file.stream().getReader();
+    const chunks = chunkReader(file.stream(), file.size);
     let filled = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return { buffer, complete: filled === file.size };
-      if (value.byteLength > file.size - filled) {
+    for (let chunk = await chunks.next(); chunk; chunk = await chunks.next()) {
+      if (chunk.byteLength > file.size - filled) {
         // The file grew since it was picked.
-        void reader.cancel().catch(() => {});
+        chunks.cancel();
         return { buffer, complete: false };
       }
       // A fresh view for every chunk: the await above may have let other
       // calls into the module move its memory.
-      session.lentBytes(buffer).set(value, filled);
-      filled += value.byteLength;
+      session.lentBytes(buffer).set(chunk, filled);
+      filled += chunk.byteLength;
     }
+    return { buffer, complete: filled === file.size };
   } catch {
     return { buffer, complete: false };
   }

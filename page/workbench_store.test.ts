@@ -80,10 +80,15 @@ function manualPaint() {
   return { afterPaint, paint: () => paint() };
 }
 
+// The two kinds of stream a browser may give: one of chunks it allocates
+// itself, and a byte stream, which the page reads into memory of its own.
+type StreamKind = 'chunks' | 'bytes';
+
 // A picked file whose stream gives `chunks` one by one (an Error fails the
 // read there); `size` is the size the file had when picked (by default the
 // chunks' total); `beforeChunk(i)` runs before the i-th chunk is given.
 function pickedFile(
+  kind: StreamKind,
   name: string,
   chunks: (number[] | Error)[],
   { size, beforeChunk }: { size?: number; beforeChunk?: (i: number) => void } = {},
@@ -94,15 +99,19 @@ function pickedFile(
     size: size ?? total,
     stream: () => {
       let i = 0;
-      return new ReadableStream<Uint8Array>({
-        pull(controller) {
-          beforeChunk?.(i);
-          const chunk = chunks[i++];
-          if (chunk === undefined) controller.close();
-          else if (chunk instanceof Error) controller.error(chunk);
-          else controller.enqueue(new Uint8Array(chunk));
-        },
-      });
+      const pull = (controller: ReadableStreamDefaultController<Uint8Array> | ReadableByteStreamController) => {
+        beforeChunk?.(i);
+        const chunk = chunks[i++];
+        if (chunk === undefined) {
+          controller.close();
+          // A byte stream ends a read waiting on the page's memory this way.
+          if ('byobRequest' in controller) controller.byobRequest?.respond(0);
+        } else if (chunk instanceof Error) controller.error(chunk);
+        else controller.enqueue(new Uint8Array(chunk));
+      };
+      return kind === 'bytes'
+        ? (new ReadableStream({ type: 'bytes', pull }) as ReadableStream<Uint8Array>)
+        : new ReadableStream<Uint8Array>({ pull });
     },
   };
 }
@@ -167,13 +176,13 @@ describe('the store', () => {
   });
 });
 
-describe('a file load', () => {
+describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kind) => {
   test('shows the card working, fills a lent buffer while the browser paints, then hands the buffer over', async () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
     const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
     // Between the chunks the page goes on: another action moves the module's memory.
-    const file = pickedFile('班表.csv', [[0xef, 0xbb, 0xbf], [0x41, 0x2c], [0x42]], {
+    const file = pickedFile(kind, '班表.csv', [[0xef, 0xbb, 0xbf], [0x41, 0x2c], [0x42]], {
       beforeChunk: (i) => i === 1 && store.dispatch({ type: 'setReportDate', date: '2025-11-03' }),
     });
     const loading = store.loadSlotFile('roster', file);
@@ -193,7 +202,7 @@ describe('a file load', () => {
   test('an empty file is handed over as an empty buffer', async () => {
     const fake = fakeSession();
     const store = new WorkbenchStore(fake.session, noEffects, async () => {});
-    await store.loadSlotFile('stats', pickedFile('empty.csv', []));
+    await store.loadSlotFile('stats', pickedFile(kind, 'empty.csv', []));
     expect(fake.received.at(-1)).toEqual({
       type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1, readFailed: false,
     });
@@ -204,7 +213,7 @@ describe('a file load', () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
     const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
-    const loading = store.loadSlotFile('stats', pickedFile('stats.csv', [[0x41]]));
+    const loading = store.loadSlotFile('stats', pickedFile(kind, 'stats.csv', [[0x41]]));
     store.dispatch({ type: 'switchMode', mode: 'afterSales' });
     paint();
     await loading;
@@ -216,9 +225,9 @@ describe('a file load', () => {
   // Reads that fail: the load finishes as a failed read that names the lent
   // buffer (the module frees it), or buffer 0 when none was lent.
   const failedReads: { name: string; file: () => PickedFile; session?: Partial<WorkbenchSession>; buffer: number }[] = [
-    { name: 'the read fails midway', file: () => pickedFile('gone.csv', [[0x41, 0x42], new Error('NotReadableError')]), buffer: 1 },
-    { name: 'the file grew since it was picked', file: () => pickedFile('grew.csv', [[0x41, 0x42], [0x43, 0x44]], { size: 3 }), buffer: 1 },
-    { name: 'the file shrank since it was picked', file: () => pickedFile('shrank.csv', [[0x41]], { size: 3 }), buffer: 1 },
+    { name: 'the read fails midway', file: () => pickedFile(kind, 'gone.csv', [[0x41, 0x42], new Error('NotReadableError')]), buffer: 1 },
+    { name: 'the file grew since it was picked', file: () => pickedFile(kind, 'grew.csv', [[0x41, 0x42], [0x43, 0x44]], { size: 3 }), buffer: 1 },
+    { name: 'the file shrank since it was picked', file: () => pickedFile(kind, 'shrank.csv', [[0x41]], { size: 3 }), buffer: 1 },
     {
       name: 'the stream cannot be opened',
       file: () => ({ name: 'locked.csv', size: 2, stream: () => { throw new Error('NotFoundError'); } }),
@@ -226,7 +235,7 @@ describe('a file load', () => {
     },
     {
       name: 'the module cannot lend the buffer',
-      file: () => pickedFile('huge.csv', [[0x41]]),
+      file: () => pickedFile(kind, 'huge.csv', [[0x41]]),
       session: { lendBuffer: () => { throw new RangeError('out of memory'); } },
       buffer: 0,
     },
