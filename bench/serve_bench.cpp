@@ -157,22 +157,53 @@ std::vector<Probe> probesOf(corvana::host::ResourceTable page) {
     return probes;
 }
 
-// The response at the front of `buffer` when it is complete: its length in
-// the buffer; 0 while incomplete. Throws on a wrong answer.
-std::size_t completeResponse(const std::string& buffer, const Probe& probe) {
-    const std::size_t headersEnd = buffer.find("\r\n\r\n");
-    if (headersEnd == std::string::npos) return 0;
-    if (buffer.compare(0, 12, "HTTP/1.1 200") != 0) throw std::runtime_error("not 200: " + buffer.substr(0, 40));
-    std::size_t length = 0;
-    for (std::size_t at = buffer.find("\r\n") + 2; at < headersEnd;) {
-        const std::size_t end = buffer.find("\r\n", at);
-        if (strncasecmp(buffer.data() + at, "content-length:", 15) == 0) length = std::strtoul(buffer.data() + at + 15, nullptr, 10);
-        at = end + 2;
+// An answer as it arrives: its headers are kept, its body only counted.
+class Answer {
+public:
+    // Takes the bytes that came; true once the answer is complete. Throws on
+    // a wrong answer.
+    bool take(std::string_view bytes, const Probe& probe) {
+        if (headersEnd_ == std::string::npos) {
+            head_.append(bytes);
+            headersEnd_ = head_.find("\r\n\r\n");
+            if (headersEnd_ == std::string::npos) return false;
+            check(probe);
+            const std::size_t bodyCame = head_.size() - (headersEnd_ + 4);
+            const std::size_t body = probe.head ? 0 : probe.length;
+            if (bodyCame > body) throw std::runtime_error("more bytes than announced");
+            bodyLeft_ = body - bodyCame;
+        } else {
+            if (bytes.size() > bodyLeft_) throw std::runtime_error("more bytes than announced");
+            bodyLeft_ -= bytes.size();
+        }
+        return bodyLeft_ == 0;
     }
-    if (length != probe.length) throw std::runtime_error("wrong length for " + probe.text.substr(0, probe.text.find('\r')));
-    const std::size_t total = headersEnd + 4 + (probe.head ? 0 : length);
-    return buffer.size() >= total ? total : 0;
-}
+    bool started() const { return !head_.empty(); }
+    void clear() {
+        head_.clear();
+        headersEnd_ = std::string::npos;
+    }
+
+private:
+    void check(const Probe& probe) const {
+        if (head_.compare(0, 12, "HTTP/1.1 200") != 0) throw std::runtime_error("not 200: " + head_.substr(0, 40));
+        std::size_t length = 0;
+        for (std::size_t at = head_.find("\r\n") + 2; at < headersEnd_;) {
+            const std::size_t end = head_.find("\r\n", at);
+            if (strncasecmp(head_.data() + at, "content-length:", 15) == 0) {
+                length = std::strtoul(head_.data() + at + 15, nullptr, 10);
+            }
+            at = end + 2;
+        }
+        if (length != probe.length) {
+            throw std::runtime_error("wrong length for " + probe.text.substr(0, probe.text.find('\r')));
+        }
+    }
+
+    std::string head_;
+    std::size_t headersEnd_ = std::string::npos;
+    std::size_t bodyLeft_ = 0;
+};
 
 struct LoadFigures {
     std::vector<double> latenciesMs;
@@ -185,7 +216,7 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     struct Client {
         std::string address;
         int fd = -1;
-        std::string buffer;
+        Answer answer;
         int left = 0;
         std::size_t probe = 0;
         Clock::time_point sent;
@@ -248,16 +279,15 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
                 continue;
             }
             if (got <= 0) {
-                if (!c.buffer.empty()) throw std::runtime_error("the server closed a connection mid-answer");
+                if (c.answer.started()) throw std::runtime_error("the server closed a connection mid-answer");
                 connectClient(i);
                 ++figures.reconnections;
                 sendAll(c.fd, probes[c.probe].text);
                 continue;
             }
-            c.buffer.append(chunk.data(), static_cast<std::size_t>(got));
-            if (const std::size_t used = completeResponse(c.buffer, probes[c.probe])) {
+            if (c.answer.take({chunk.data(), static_cast<std::size_t>(got)}, probes[c.probe])) {
                 figures.latenciesMs.push_back(millisecondsSince(c.sent));
-                c.buffer.erase(0, used);
+                c.answer.clear();
                 if (--c.left > 0) {
                     askNext(i);
                 } else {
@@ -284,18 +314,17 @@ double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
     const auto start = Clock::now();
     const int fd = connectFrom("127.0.0.1", port);
     sendAll(fd, page.text);
-    std::string buffer;
+    Answer answer;
     char chunk[65536];
     pollfd p{fd, POLLIN, 0};
     double ms = -1;
-    while (completeResponse(buffer, page) == 0) {
+    while (ms < 0) {
         const int waitMs = static_cast<int>(30'000 - millisecondsSince(start));
         if (waitMs <= 0 || poll(&p, 1, waitMs) <= 0) break;
         const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
         if (got <= 0) throw std::runtime_error("the server closed the connection");
-        buffer.append(chunk, static_cast<std::size_t>(got));
+        if (answer.take({chunk, static_cast<std::size_t>(got)}, page)) ms = millisecondsSince(start);
     }
-    if (completeResponse(buffer, page) != 0) ms = millisecondsSince(start);
     close(fd);
     for (const int s : fds) close(s);
     return ms;
