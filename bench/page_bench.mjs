@@ -1,9 +1,12 @@
 // The page in Chromium, on the files that corvana_bench wrote, timed inside
-// the page from the file input's change event:
-// - a 100,000-row call list (calls.csv, and the same list in gb18030) picked
-//   for the call-list slot of 交付周报, until its card shows the row count;
-// - the sixth daily file (100,000 rows per call list; the roster, four call
-//   lists and the date are in already), until the daily report is on screen.
+// the page:
+// - from the file input's change event: a 100,000-row call list (calls.csv,
+//   and the same list in gb18030) picked for the call-list slot of 交付周报,
+//   until its card shows the row count; the sixth daily file (100,000 rows per
+//   call list; the roster, four call lists and the date are in already), until
+//   the daily report is on screen;
+// - from the press of 生成完整交付周报 with both weekly files in, until the
+//   report is on screen with its two charts decoded.
 // Each is timed to the moment the DOM holds it, to the next animation frame
 // and to the first task after that frame (the frame has been painted): the
 // last is held against the target. Every round starts from a freshly loaded
@@ -11,10 +14,16 @@
 // renderer's main thread did meanwhile (time on a processor, time waiting
 // for one, page faults: on a shared or virtual machine these explain most of
 // the wall time).
-// Then a keystroke in a text field of 交付周报, without and with the weekly
-// report shown (every snapshot carries the report), and the memory of a fresh
-// page with the six daily files loaded: the renderer process's resident set
-// (/proc), the WebAssembly memory and the JavaScript heap.
+// Then a keystroke in 新车型名称 of 交付周报, without and with the weekly
+// report shown: the page's own work (the input event's handlers and the
+// render they cause, then the frame's own work up to the first task after it,
+// leaving out the wait for that frame) is held against the target. Last, the
+// memory of a fresh page with the six daily files loaded: the renderer
+// process's resident set (/proc), the WebAssembly memory and the JavaScript
+// heap.
+// Each target is printed with the figure measured before the page took the
+// file's bytes into the module's memory directly and stopped setting the
+// report's markup on every snapshot.
 //   node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]
 import { existsSync, readFileSync } from 'node:fs';
 import os from 'node:os';
@@ -22,8 +31,12 @@ import path from 'node:path';
 
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 
-const CARD_TARGET_MS = 300;
-const DAILY_REPORT_TARGET_MS = 500;
+// Targets, with the figures measured before (null: none measured).
+const CARD_TARGET = { ms: 100, before: '133 ms' };
+const DAILY_REPORT_TARGET = { ms: 500, before: null };
+const GENERATE_TARGET = { ms: 200, before: '400 to 720 ms' };
+const KEYSTROKE_TARGET = { ms: 8, before: 'about 40 ms with the report shown, under 1 ms without' };
+const WEEKLY_CHARTS = 2;
 const MB = 1e6;
 const SHOWN_TIMEOUT_MS = 60000;
 
@@ -122,15 +135,66 @@ function pageInstruments() {
         observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
       });
     },
-    // From the next input event of a text field to the first task after the
-    // next frame: the field's handler, the core's dispatch and the new
-    // snapshot's render all run before that frame.
+    // From the next click on the generate button (seen on the window, in
+    // the capture phase) until the report holds `charts` chart pictures and
+    // the browser has decoded them; then the next frame and the first task
+    // after it.
+    armGenerate(charts) {
+      this.timing = new Promise((resolve, reject) => {
+        let clickAt = null;
+        window.addEventListener('click', (event) => {
+          if (event.target instanceof Element && event.target.closest('.generate-button')) clickAt = performance.now();
+        }, { capture: true, once: true });
+        const pictures = () => [...document.querySelectorAll('#report-preview .feishu-report img')]
+          .filter((image) => image.src.startsWith('data:image/png'));
+        const observer = new MutationObserver(() => {
+          const alert = document.querySelector('[role=alert]');
+          if (alert) {
+            observer.disconnect();
+            reject(new Error(`the page refused to generate: ${alert.textContent}`));
+            return;
+          }
+          const images = pictures();
+          if (clickAt === null || images.length < charts) return;
+          observer.disconnect();
+          const shownAt = performance.now();
+          void Promise.all(images.map((image) => image.decode())).then(() => {
+            const decodedAt = performance.now();
+            requestAnimationFrame(() => {
+              const frameAt = performance.now();
+              setTimeout(() => {
+                const paintedAt = performance.now();
+                resolve({ shown: shownAt - clickAt, decoded: decodedAt - clickAt, frame: frameAt - clickAt,
+                          painted: paintedAt - clickAt });
+              }, 0);
+            });
+          }, reject);
+        });
+        observer.observe(document.body, { subtree: true, childList: true, attributes: true });
+      });
+    },
+    // The next input event of a text field: from the event to the end of its
+    // handlers (the last one is this listener on the window; the core's
+    // dispatch and the render it causes, a microtask, run before it), and from
+    // the start of the next frame to the first task after it (the frame's
+    // style, layout and paint). `work` is the two together: the wait for the
+    // frame between them is left out; `painted` counts it.
     armKeystroke() {
       this.timing = new Promise((resolve) => {
-        document.addEventListener('input', () => {
-          const inputAt = performance.now();
-          requestAnimationFrame(() => setTimeout(() => resolve({ painted: performance.now() - inputAt }), 0));
-        }, { capture: true, once: true });
+        let inputAt = 0;
+        window.addEventListener('input', () => { inputAt = performance.now(); }, { capture: true, once: true });
+        window.addEventListener('input', () => {
+          const handledAt = performance.now();
+          requestAnimationFrame(() => {
+            const frameAt = performance.now();
+            setTimeout(() => {
+              const paintedAt = performance.now();
+              const handled = handledAt - inputAt;
+              const frame = paintedAt - frameAt;
+              resolve({ handled, frame, work: handled + frame, painted: paintedAt - inputAt });
+            }, 0);
+          });
+        }, { once: true });
       });
     },
   };
@@ -192,14 +256,41 @@ async function timeSixthDailyFile(page, url) {
   return pickAndTime(page, last, DAILY_FILES[last], { report: true });
 }
 
-// Keystrokes in 新车型名称 of 交付周报 with both weekly files loaded: before
-// the report is generated, and with it shown (the snapshot of every keystroke
-// then carries the report). Returns {before, shown, reportChars}.
-async function timeModelKeystrokes(page, url, count) {
+// 交付周报 with both weekly files loaded.
+async function openWeeklyFiles(page, url) {
   await openPage(page, url);
   await page.getByRole('button', { name: '交付周报' }).click();
   await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
   for (const [index, file] of WEEKLY_FILES.entries()) await pickAndTime(page, index, file, { card: `${file} · ` });
+}
+
+const GENERATE_BUTTON = { name: /生成完整交付周报/ };
+
+// The press of 生成完整交付周报, timed until the report is painted with its charts.
+async function timeGenerate(page, url) {
+  await openWeeklyFiles(page, url);
+  await page.evaluate((charts) => window.pageBench.armGenerate(charts), WEEKLY_CHARTS);
+  const renderer = renderers.get(page);
+  const before = renderer && rendererCounters(renderer);
+  await page.getByRole('button', GENERATE_BUTTON).click();
+  const times = await page.evaluate((ms) => Promise.race([
+    window.pageBench.timing,
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`no report in ${ms} ms`)), ms)),
+  ]), SHOWN_TIMEOUT_MS);
+  const after = renderer && rendererCounters(renderer);
+  if (!before || !after) return times;
+  return {
+    ...times,
+    cpu: (after.cpuNs - before.cpuNs) / 1e6,
+    waiting: (after.waitNs - before.waitNs) / 1e6,
+    faults: after.minorFaults - before.minorFaults,
+  };
+}
+
+// Keystrokes in 新车型名称 of 交付周报 with both weekly files loaded: before
+// the report is generated, and with it shown. Returns {before, shown, reportChars}.
+async function timeModelKeystrokes(page, url, count) {
+  await openWeeklyFiles(page, url);
   const field = page.getByPlaceholder('例如 RQ6');
   const type = async () => {
     const timings = [];
@@ -213,7 +304,7 @@ async function timeModelKeystrokes(page, url, count) {
     return timings;
   };
   const before = await type();
-  await page.getByRole('button', { name: /生成完整交付周报/ }).click();
+  await page.getByRole('button', GENERATE_BUTTON).click();
   await page.locator('#report-preview .feishu-report img[src^="data:image/png"]').first().waitFor({ state: 'attached' });
   const reportChars = await page.evaluate(() => document.querySelector('#report-preview .feishu-report').outerHTML.length);
   const shown = await type();
@@ -294,7 +385,14 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-function printTimings(title, timings, targetMs, faultUs) {
+// "(target <= 100 ms: met, 0.87 of target; before: 133 ms)"
+function againstTarget(value, target) {
+  const verdict = value <= target.ms ? 'met' : 'NOT MET';
+  const before = target.before ? `; before: ${target.before}` : '';
+  return `(target <= ${target.ms} ms: ${verdict}, ${(value / target.ms).toFixed(2)} of target${before})`;
+}
+
+function printTimings(title, timings, target, faultUs) {
   console.log(title);
   const line = (text, key, unit, digits = 1) => {
     const values = timings.map((t) => t[key]);
@@ -303,6 +401,7 @@ function printTimings(title, timings, targetMs, faultUs) {
                 `best ${fixed(Math.min(...values), digits, 8)} ${unit}`);
   };
   line('shown (in the DOM)', 'shown', 'ms');
+  line('pictures decoded', 'decoded', 'ms');
   line('next animation frame', 'frame', 'ms');
   line('painted (first task after that frame)', 'painted', 'ms');
   line('renderer main thread on a processor', 'cpu', 'ms');
@@ -313,8 +412,7 @@ function printTimings(title, timings, targetMs, faultUs) {
     console.log(`${label('  at this machine\'s cost per fault, about')} ${fixed(faults * faultUs / 1e3, 1, 15)} ms`);
   }
   const painted = median(timings.map((t) => t.painted));
-  console.log(`${label('median painted against the target')} ${fixed(painted, 1, 15)} ms  (target <= ${targetMs} ms: ` +
-              `${painted <= targetMs ? 'met' : 'NOT MET'}, ${(painted / targetMs).toFixed(2)} of target)`);
+  console.log(`${label('median painted against the target')} ${fixed(painted, 1, 15)} ms  ${againstTarget(painted, target)}`);
   console.log(`${label('every round, painted')} ${timings.map((t) => t.painted.toFixed(0)).join(' ')} ms`);
   console.log('');
 }
@@ -342,23 +440,39 @@ try {
       timings.push(await timeCallList(page, server.url, file, native[key].rows));
     }
     printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
-                 timings, CARD_TARGET_MS, faultUs);
+                 timings, CARD_TARGET, faultUs);
   }
 
   const dailyBytes = DAILY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
   const timings = [];
   for (let round = 0; round < options.rounds; ++round) timings.push(await timeSixthDailyFile(page, server.url));
   printTimings(`the sixth daily file to the report on screen (date ${dailyDate}; six files, ` +
-               `${(dailyBytes / MB).toFixed(1)} MB in all)`, timings, DAILY_REPORT_TARGET_MS, faultUs);
+               `${(dailyBytes / MB).toFixed(1)} MB in all)`, timings, DAILY_REPORT_TARGET, faultUs);
+
+  const weeklyBytes = WEEKLY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
+  const generated = [];
+  for (let round = 0; round < options.rounds; ++round) generated.push(await timeGenerate(page, server.url));
+  printTimings(`the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
+               `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`, generated, GENERATE_TARGET, faultUs);
 
   const keys = await timeModelKeystrokes(page, server.url, KEYSTROKES);
-  console.log(`a keystroke in 新车型名称, 交付周报 (${KEYSTROKES} keystrokes; input event to the first task after the next frame)`);
-  const keyLine = (text, timings) => {
-    const values = timings.map((t) => t.painted);
+  console.log(`a keystroke in 新车型名称, 交付周报 (${KEYSTROKES} keystrokes; the page's work: the input event's ` +
+              'handlers and render, then the next frame to the first task after it)');
+  const keyLine = (text, timings, key) => {
+    const values = timings.map((t) => t[key]);
     console.log(`${label(text)} median ${fixed(median(values), 1, 8)} ms   best ${fixed(Math.min(...values), 1, 8)} ms`);
   };
-  keyLine('no report yet', keys.before);
-  keyLine(`the report shown (${(keys.reportChars / 1e3).toFixed(0)} k characters)`, keys.shown);
+  const shownLabel = `the report shown (${(keys.reportChars / 1e3).toFixed(0)} k characters)`;
+  for (const [text, timings] of [['no report yet', keys.before], [shownLabel, keys.shown]]) {
+    console.log(`  ${text}`);
+    keyLine('  the page\'s work', timings, 'work');
+    keyLine('    handlers and render', timings, 'handled');
+    keyLine('    the frame to the first task after it', timings, 'frame');
+    keyLine('  input event to painted, the wait included', timings, 'painted');
+  }
+  const work = median(keys.shown.map((t) => t.work));
+  console.log(`${label('median work, report shown, against the target')} ${fixed(work, 1, 15)} ms  ` +
+              againstTarget(work, KEYSTROKE_TARGET));
   console.log('');
 
   await context.close();
