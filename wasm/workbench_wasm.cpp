@@ -47,7 +47,13 @@ public:
         if (auto* load = std::get_if<FinishSlotLoad>(&action); load && load->buffer != 0) {
             const auto lent = lent_.find(load->buffer);
             if (lent == lent_.end()) throwTypeError("finishSlotLoad: no buffer was lent under that handle");
-            if (!load->readFailed) load->bytes = std::move(lent->second);
+            // The bytes are parsed where the page wrote them, on the one road
+            // every file takes; the table keeps the buffer alive.
+            if (!load->readFailed) {
+                const LentBuffer& buffer = lent->second;
+                load->preRead = parseFileBytes(TextBuffer(buffer.bytes.get(), buffer.size, buffer.bytes),
+                                               load->fileName);
+            }
             lent_.erase(lent);
         }
         return jsString(updates_.after(*model_, model_->dispatch(std::move(action))));
@@ -57,13 +63,16 @@ public:
     val snapshot() { return jsString(updates_.whole(*model_)); }
 
     // Sets aside `byteLength` bytes for a file the page is about to read;
-    // returns the handle that lentBytes and finishSlotLoad name it by.
+    // returns the handle that lentBytes and finishSlotLoad name it by. The
+    // bytes are not cleared first: the page writes every one of them, and
+    // clearing a large buffer would delay the paint of the working card.
     double lendBuffer(double byteLength) {
         if (!(byteLength >= 0) || byteLength > static_cast<double>(std::string().max_size())) {
             throwTypeError("lendBuffer: expected a size in bytes");
         }
+        const auto size = static_cast<std::size_t>(byteLength);
         const long long handle = ++lastHandle_;
-        lent_[handle].resize(static_cast<std::size_t>(byteLength));
+        lent_[handle] = LentBuffer{std::shared_ptr<char[]>(new char[size > 0 ? size : 1]), size};
         return static_cast<double>(handle);
     }
 
@@ -72,15 +81,19 @@ public:
     val lentBytes(double handle) {
         const auto lent = lent_.find(static_cast<long long>(handle));
         if (lent == lent_.end()) throwTypeError("lentBytes: no buffer was lent under that handle");
-        std::string& bytes = lent->second;
-        return val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())));
+        const LentBuffer& buffer = lent->second;
+        return val(emscripten::typed_memory_view(buffer.size, reinterpret_cast<unsigned char*>(buffer.bytes.get())));
     }
 
 private:
     FunctionCollator collator_;
     std::unique_ptr<WorkbenchModel> model_;
     PageUpdates updates_;
-    std::map<long long, std::string> lent_;
+    struct LentBuffer {
+        std::shared_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    std::map<long long, LentBuffer> lent_;
     long long lastHandle_ = 0;
 };
 

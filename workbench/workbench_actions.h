@@ -31,6 +31,7 @@ struct ReadTable {
 // Decodes and parses a file's bytes as every upload does. Pure and safe to
 // call from any thread; never throws.
 ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName);
+ReadTable parseFileBytes(TextBuffer&& bytes, std::string_view fileName);
 
 // Each action is declared as a message (output/message_fields.h): the JSON
 // that the page sends and its TypeScript type come from that line.

@@ -64,8 +64,12 @@ std::string messageOr(const std::exception& e, std::string_view fallback) {
 }  // namespace
 
 ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName) {
+    return parseFileBytes(TextBuffer(std::move(bytes)), fileName);
+}
+
+ReadTable parseFileBytes(TextBuffer&& bytes, std::string_view fileName) {
     try {
-        return {std::make_shared<const CsvTable>(parseCsvFile(TextBuffer(std::move(bytes)), fileName)), {}};
+        return {std::make_shared<const CsvTable>(parseCsvFile(std::move(bytes), fileName)), {}};
     } catch (const UserError& e) {
         return {nullptr, e.what()};
     } catch (const std::exception&) {
