@@ -26,6 +26,7 @@
 #include "intake/decode.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
+#include "output/json_text.h"
 #include "reports/daily/call_stats.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
@@ -170,6 +171,12 @@ std::optional<std::string> markupOf(const std::string& updateJson) {
     return markup->get<std::string>();
 }
 
+// The markup as the page receives it: the JSON text carries bytes that are not
+// UTF-8 (which only the fuzzer's own action texts bring in) as U+FFFD.
+std::string asReceived(std::string_view markup) {
+    return nlohmann::json::parse(jsonText(Json(std::string(markup)))).get<std::string>();
+}
+
 // What `model` shows must be what a fresh model shows in the same settled
 // state; on a difference both snapshots are printed.
 void checkNothingStale(const WorkbenchModel& model, const WorkbenchSnapshot& shown) {
@@ -245,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const auto* charts = std::get_if<RenderCharts>(&e)) lastReportId = charts->reportId;
         }
         if (auto markup = markupOf(updates.after(model, DispatchResult(result)))) pageMarkup = std::move(*markup);
-        check(pageMarkup == model.reportHtml(), "the page keeps the markup of the report shown");
+        check(pageMarkup == asReceived(model.reportHtml()), "the page keeps the markup of the report shown");
         checkNothingStale(model, result.snapshot);
 
         const WorkbenchSnapshot& after = result.snapshot;
