@@ -207,13 +207,20 @@ function pageInstruments() {
 // did meanwhile.
 async function pickAndTime(page, index, file, what) {
   await page.evaluate((w) => window.pageBench.arm(w), what);
+  return timedInRenderer(page, 'nothing shown',
+                         () => page.locator('.file-card input[type=file]').nth(index).setInputFiles(inDir(file)));
+}
+
+// Runs `start`, waits for the page's timing, and adds what the renderer's
+// main thread did meanwhile (where its counters can be read).
+async function timedInRenderer(page, failure, start) {
   const renderer = renderers.get(page);
   const before = renderer && rendererCounters(renderer);
-  await page.locator('.file-card input[type=file]').nth(index).setInputFiles(inDir(file));
-  const times = await page.evaluate((ms) => Promise.race([
+  await start();
+  const times = await page.evaluate(([ms, text]) => Promise.race([
     window.pageBench.timing,
-    new Promise((_, reject) => setTimeout(() => reject(new Error(`nothing shown in ${ms} ms`)), ms)),
-  ]), SHOWN_TIMEOUT_MS);
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`${text} in ${ms} ms`)), ms)),
+  ]), [SHOWN_TIMEOUT_MS, failure]);
   const after = renderer && rendererCounters(renderer);
   if (!before || !after) return times;
   return {
@@ -270,21 +277,7 @@ const GENERATE_BUTTON = { name: /生成完整交付周报/ };
 async function timeGenerate(page, url) {
   await openWeeklyFiles(page, url);
   await page.evaluate((charts) => window.pageBench.armGenerate(charts), WEEKLY_CHARTS);
-  const renderer = renderers.get(page);
-  const before = renderer && rendererCounters(renderer);
-  await page.getByRole('button', GENERATE_BUTTON).click();
-  const times = await page.evaluate((ms) => Promise.race([
-    window.pageBench.timing,
-    new Promise((_, reject) => setTimeout(() => reject(new Error(`no report in ${ms} ms`)), ms)),
-  ]), SHOWN_TIMEOUT_MS);
-  const after = renderer && rendererCounters(renderer);
-  if (!before || !after) return times;
-  return {
-    ...times,
-    cpu: (after.cpuNs - before.cpuNs) / 1e6,
-    waiting: (after.waitNs - before.waitNs) / 1e6,
-    faults: after.minorFaults - before.minorFaults,
-  };
+  return timedInRenderer(page, 'no report', () => page.getByRole('button', GENERATE_BUTTON).click());
 }
 
 // Keystrokes in 新车型名称 of 交付周报 with both weekly files loaded: before
