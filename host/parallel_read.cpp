@@ -13,6 +13,13 @@ namespace corvana::cli {
 
 namespace {
 
+// One thread per file, this one included, whatever the number of cores: the
+// files differ in size, and with a thread for each the kernel shares all the
+// cores among them until the last file is read, where a thread per core
+// would leave a core idle while another reads its last file (a tenth of a
+// daily run on two cores). Within a bound, for a long list of files.
+constexpr std::size_t MAX_THREADS = 16;
+
 // What broke a read off, for the message: the first failure is the one
 // told. Recording it allocates nothing, as it may follow running out of memory.
 class Failure {
@@ -44,8 +51,8 @@ std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths) {
     return readCsvFiles(paths, readCsvFile);
 }
 
-// Every thread, this one included, takes the next file that no one has taken
-// yet until none is left; each outcome goes to its own slot, so no lock is
+// Every thread takes the next file that no one has taken yet until none is
+// left; each outcome goes to its own slot, so no lock is
 // needed. Nothing thrown leaves a thread: an exception escaping a thread's
 // function would end the program without a word.
 std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths, const CsvFileReader& read) {
@@ -69,11 +76,10 @@ std::vector<CsvFileRead> readCsvFiles(const std::vector<std::string>& paths, con
             }
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     {
         std::vector<std::jthread> helpers;
         try {
-            for (std::size_t t = 1; t < std::min(cores, paths.size()); ++t) helpers.emplace_back(work);
+            for (std::size_t t = 1; t < std::min(paths.size(), MAX_THREADS); ++t) helpers.emplace_back(work);
         } catch (...) {
             // No further thread to be had: those started and this one read the files.
         }

@@ -1,8 +1,7 @@
 #pragma once
-// Reads several CSV files at once, each as readCsvFile does, on as many
-// threads as the machine has cores (at most one per file). The core's decoding
-// and parsing stay single-threaded: each file is read, decoded and parsed
-// whole by one thread.
+// Reads several CSV files at once, each as readCsvFile does, on a thread of
+// its own (up to 16 threads). The core's decoding and parsing stay
+// single-threaded: each file is read, decoded and parsed whole by one thread.
 #include <functional>
 #include <string>
 #include <vector>

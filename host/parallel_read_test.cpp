@@ -46,7 +46,6 @@ class ReadThrows : public ::testing::TestWithParam<ThrowCase> {};
 // the thread it names whatever the timing.
 TEST_P(ReadThrows, EndsTheReadWithAMessageNamingTheFile) {
     const ThrowCase& c = GetParam();
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper thread";
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> throwing{false};
     std::mutex mutex;
