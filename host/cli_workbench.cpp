@@ -1,5 +1,7 @@
 #include "host/cli_workbench.h"
 
+#include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -10,9 +12,26 @@
 #include "intake/user_error.h"
 
 namespace corvana::cli {
+namespace {
+
+// The zh-CN collator, made on its first use: only the model names of a weekly
+// call list are ordered by it, so a daily run never loads ICU's rules.
+class CollatorOnFirstUse final : public Collator {
+public:
+    int compare(std::string_view a, std::string_view b) const override {
+        std::call_once(made_, [this] { collator_ = makeZhCnCollator(); });
+        return collator_->compare(a, b);
+    }
+
+private:
+    mutable std::once_flag made_;
+    mutable std::unique_ptr<Collator> collator_;
+};
+
+}  // namespace
 
 CliWorkbench::CliWorkbench()
-    : collator_(makeZhCnCollator()), model_(std::make_unique<WorkbenchModel>(*collator_)) {}
+    : collator_(std::make_unique<CollatorOnFirstUse>()), model_(std::make_unique<WorkbenchModel>(*collator_)) {}
 
 CliWorkbench::~CliWorkbench() = default;
 
