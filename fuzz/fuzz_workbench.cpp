@@ -1,10 +1,11 @@
 // libFuzzer target: the workbench driven by random sequences of actions, with
 // random file bytes or small real-looking files, some of them cut or bent.
 // Besides crashes and sanitizer reports it stops on broken promises:
-// - after every action the snapshot is the one a fresh model shows when it is
-//   given the same settled state (tables, dates, mode, fields, weekly report,
-//   chart images, alert, copy state, loads under way) with nothing computed
-//   yet: no path of actions can leave a derived value behind its inputs;
+// - after every action, and after a visit of every tool at the end, the
+//   snapshot is the one a fresh model shows when it is given the same settled
+//   state (tables, dates, mode, fields, weekly report, chart images, alert,
+//   copy state, loads under way) with nothing computed yet: no path of
+//   actions can leave a derived value behind its inputs;
 // - a slot never takes a file that its checks refuse (such a load leaves the
 //   card as it was);
 // - every update for the page serialises to JSON that reads back, and the
@@ -209,6 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PageUpdates updates;
     std::string pageMarkup = markupOf(updates.whole(model)).value_or("");
     long long lastReportId = 0;
+    // Applies an action and checks what every action promises.
+    auto apply = [&](const WorkbenchAction& action) {
+        DispatchResult result = model.dispatch(action);
+        for (const WorkbenchEffect& e : result.effects) {
+            if (const auto* charts = std::get_if<RenderCharts>(&e)) lastReportId = charts->reportId;
+        }
+        if (auto markup = markupOf(updates.after(model, DispatchResult(result)))) pageMarkup = std::move(*markup);
+        check(pageMarkup == asReceived(model.reportHtml()), "the page keeps the markup of the report shown");
+        checkNothingStale(model, result.snapshot);
+        return result;
+    };
     for (int step = 0; step < 32 && in.remaining_bytes() > 0; ++step) {
         WorkbenchAction action;
         std::string bytes;
@@ -247,14 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string fileName = loading ? load->fileName : std::string();
         const bool readFailed = loading && load->readFailed;
 
-        const DispatchResult result = model.dispatch(action);
-        for (const WorkbenchEffect& e : result.effects) {
-            if (const auto* charts = std::get_if<RenderCharts>(&e)) lastReportId = charts->reportId;
-        }
-        if (auto markup = markupOf(updates.after(model, DispatchResult(result)))) pageMarkup = std::move(*markup);
-        check(pageMarkup == asReceived(model.reportHtml()), "the page keeps the markup of the report shown");
-        checkNothingStale(model, result.snapshot);
-
+        const DispatchResult result = apply(action);
         const WorkbenchSnapshot& after = result.snapshot;
         const SlotCardView* was = cardOf(before, slot);
         const SlotCardView* now = cardOf(after, slot);
@@ -269,5 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         before = after;
     }
+    // A value left behind while its tool was not shown shows once the tool
+    // is: visit every tool at the end.
+    for (const ReportMode mode : MODES) apply(SwitchMode{mode});
     return 0;
 }
