@@ -21,7 +21,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,9 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/page_resources.h"
-
-extern char** environ;
 
 namespace {
 
@@ -57,41 +55,21 @@ double millisecondsSince(Clock::time_point start) {
 // corvana-report serve on a free port, stopped with SIGTERM at the end.
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::string& cli) {
-        std::vector<std::string> args = {cli, "serve", "--port", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) throw std::runtime_error("cannot start " + cli);
+    explicit ServeProcess(const std::string& cli) : process_({cli, "serve", "--port", "0"}) {
         // "岚枢已启动：http://127.0.0.1:PORT/"
-        std::string line;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 30'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fds[0]);
+        const std::string line = process_.readLine();
         const std::size_t colon = line.rfind(':');
-        if (colon == std::string::npos || std::from_chars(line.data() + colon + 1, line.data() + line.size(), port_).ec != std::errc()) {
+        if (colon == std::string::npos ||
+            std::from_chars(line.data() + colon + 1, line.data() + line.size(), port_).ec != std::errc()) {
             throw std::runtime_error("corvana-report serve did not start: " + line);
         }
     }
-    ~ServeProcess() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    ~ServeProcess() { process_.stopWith(SIGTERM); }
     int port() const { return port_; }
 
     // The processor time the server has used so far, in seconds.
     double processorSeconds() const {
-        std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+        std::FILE* stat = std::fopen(("/proc/" + std::to_string(process_.pid()) + "/stat").c_str(), "r");
         if (stat == nullptr) return 0;
         char text[1024] = {};
         const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
@@ -105,7 +83,7 @@ public:
     }
 
 private:
-    pid_t pid_ = 0;
+    corvana::host::ChildProcess process_;
     int port_ = 0;
 };
 

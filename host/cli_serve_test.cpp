@@ -1,73 +1,30 @@
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/cli_test_support.h"
 #include "host/page_resources.h"
 #include "host/page_server_test_support.h"
 
-extern char** environ;
 
 namespace corvana::cli {
 namespace {
 
 // corvana-report with the fixture page compiled in, started as a process
 // with its standard output on a pipe.
-class ServeProcess {
+class ServeProcess : public host::ChildProcess {
 public:
-    explicit ServeProcess(std::vector<std::string> args) {
-        args.insert(args.begin(), CORVANA_FIXTURE_PAGE_REPORT);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-        if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-    }
-    ~ServeProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-    }
-
-    // The next line of its output, without the line end; "" at the end of the
-    // output or when nothing came for half a minute (a hung process).
-    std::string readLine() {
-        std::string line;
-        char c;
-        pollfd p{out_, POLLIN, 0};
-        while (poll(&p, 1, 30'000) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
-
-    // Sends a signal and waits for the process; its exit status, -1 when it did not exit.
-    int stopWith(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    explicit ServeProcess(std::vector<std::string> args) : ChildProcess(withProgram(std::move(args))) {}
 
 private:
-    pid_t pid_ = 0;
-    int out_ = -1;
+    static std::vector<std::string> withProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), CORVANA_FIXTURE_PAGE_REPORT);
+        return args;
+    }
 };
 
 TEST(CliServe, ServesUntilInterruptedOrTerminated) {
