@@ -97,7 +97,11 @@ for (const r of shownReports) {
       await r.show(page);
       assert.equal(await copyButton(page).textContent(), COPY);
       await page.evaluate(() => window.scrollTo({ top: 0, behavior: 'instant' }));
-      await page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
+      // The browser decides what is off screen at a rendering step after the
+      // scroll, and a busy machine may need several frames for it.
+      await page.waitForFunction(() => [...document.querySelectorAll('#report-preview .feishu-report table')]
+        .some((table) => !table.checkVisibility({ contentVisibilityAuto: true })), null, { timeout: 10_000 })
+        .catch(() => {});
       assert.ok((await tablesLeftOut(page)) > 0, 'some tables are not laid out when the copy is made');
       await copyAndWait(page, COPIED);
       assert.equal(await notice(page).count(), 0);
