@@ -1,0 +1,83 @@
+#pragma once
+// The client side of the rewrite service's contract, as pure values: the
+// batches, the request, reading an answer, the retry rule, and a run over all
+// records as a state machine that says what to do next and takes the outcome
+// back. Sending, waiting and timing are the shell's.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "opinions/opinion_effects.h"
+#include "opinions/opinion_records.h"
+
+namespace corvana {
+
+inline constexpr std::size_t REWRITE_BATCH_SIZE = 15;
+inline constexpr std::string_view REWRITE_PATH = "/api/q9-rewrite";
+inline constexpr std::string_view ACCESS_CODE_HEADER = "x-q9-access-code";
+// A request with no answer by then fails the run.
+inline constexpr int REWRITE_TIMEOUT_MS = 120'000;
+
+// Consecutive slices of `size` records in order; none for no record.
+std::vector<std::vector<OpinionRecord>> splitIntoBatches(const std::vector<OpinionRecord>& records,
+                                                         std::size_t size = REWRITE_BATCH_SIZE);
+
+// {"records":[{"id":…,"rowNumber":2,"q9":…,"problemTag":…,"serviceProcessIssue":…}]}
+std::string rewriteRequestBody(const std::vector<OpinionRecord>& batch);
+
+// Content-Type, and the access code as typed when it is not empty.
+std::vector<HttpHeader> rewriteRequestHeaders(std::string_view accessCode);
+
+// The results of a success body, each with its default selection and
+// warnings. Throws UserError describing the fault when the body is not a JSON
+// object with a `results` array of items.
+std::vector<OpinionResult> readRewriteResults(std::string_view body);
+
+// The message of a failure status: the body's non-empty `error` text, else
+// "处理失败（<status>）".
+std::string rewriteFailureMessage(int status, std::string_view body);
+
+// How long to wait before sending a batch again after a failure status on
+// attempt `attempt` (1, 2, 3); none when the run fails instead.
+std::optional<int> retryDelayMs(int status, int attempt);
+
+// One run over all records: batches strictly one after another, each retried
+// by the rule above. `next()` says what to do now; the outcome of a request
+// comes back through `answered` or `unanswered`.
+class RewriteRun {
+public:
+    struct Send {
+        int delayMs = 0;  // wait this long first (a retry)
+        std::string body;
+    };
+    struct Done {};
+    struct Failed {
+        std::string message;  // with "。已完成 N/M 条，可稍后重新处理。"
+    };
+    using Step = std::variant<Send, Done, Failed>;
+
+    explicit RewriteRun(std::vector<OpinionRecord> records);
+
+    const Step& next() const { return step_; }
+    // The answer to the request of the current Send step.
+    void answered(int status, std::string_view body);
+    // No answer: the transport's description, or the time limit ran out.
+    void unanswered(std::string_view description, bool timedOut);
+
+    // Results of the batches answered so far, in order; how many of them
+    // (`done`) out of how many records (`total`).
+    const std::vector<OpinionResult>& results() const { return results_; }
+    std::size_t done() const { return results_.size(); }
+    std::size_t total() const { return total_; }
+
+private:
+    // (members are the implementation's)
+    Step step_;
+    std::vector<OpinionResult> results_;
+    std::size_t total_ = 0;
+};
+
+}  // namespace corvana
