@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "intake/csv_table.h"
+#include "intake/read_table.h"
 #include "output/message_fields.h"
 
 namespace corvana {
@@ -20,18 +20,6 @@ CORVANA_ENUM(SourceKind, roster, dailyDelivery, dailyAfterSales, dailyLowScore, 
 inline constexpr std::size_t SOURCE_KIND_COUNT = enumNames(static_cast<const SourceKind*>(nullptr)).size();
 // The outcome of the last copy of a report.
 CORVANA_ENUM(CopyState, idle, done, fallback)
-
-// A file that was read (and perhaps already parsed) outside the model, as a
-// native shell that parses files on several threads hands it over.
-struct ReadTable {
-    std::shared_ptr<const CsvTable> table;  // null when reading or parsing refused the file
-    std::string error;                      // the refusal's message; may be empty
-    bool operator==(const ReadTable&) const = default;
-};
-// Decodes and parses a file's bytes as every upload does. Pure and safe to
-// call from any thread; never throws.
-ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName);
-ReadTable parseFileBytes(TextBuffer&& bytes, std::string_view fileName);
 
 // Each action is declared as a message (output/message_fields.h): the JSON
 // that the page sends and its TypeScript type come from that line.

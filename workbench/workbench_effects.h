@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "output/message_fields.h"
+#include "output/save_file.h"
 #include "reports/weekly/chart_drawing.h"
 
 namespace corvana {
@@ -36,13 +37,7 @@ struct CopyToClipboard {
     std::string reportSelector;
 };
 CORVANA_MESSAGE(CopyToClipboard, html, elementId, reportSelector)
-// Save `content` (UTF-8, nothing added) under the suggested file name.
-struct SaveFile {
-    std::string fileName;
-    std::string mimeType;
-    std::string content;
-};
-CORVANA_MESSAGE(SaveFile, fileName, mimeType, content)
+// SaveFile: output/save_file.h.
 
 using WorkbenchEffect = std::variant<ScrollIntoView, RenderCharts, CopyToClipboard, SaveFile>;
 CORVANA_MESSAGE_UNION(WorkbenchEffect)

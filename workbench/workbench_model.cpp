@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "intake/dates.h"
-#include "intake/file_bytes.h"
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/report_document.h"
@@ -62,20 +61,6 @@ std::string messageOr(const std::exception& e, std::string_view fallback) {
 }
 
 }  // namespace
-
-ReadTable parseFileBytes(std::string&& bytes, std::string_view fileName) {
-    return parseFileBytes(TextBuffer(std::move(bytes)), fileName);
-}
-
-ReadTable parseFileBytes(TextBuffer&& bytes, std::string_view fileName) {
-    try {
-        return {std::make_shared<const CsvTable>(parseCsvFile(std::move(bytes), fileName)), {}};
-    } catch (const UserError& e) {
-        return {nullptr, e.what()};
-    } catch (const std::exception&) {
-        return {nullptr, {}};
-    }
-}
 
 // ---- derived values ----------------------------------------------------------
 
