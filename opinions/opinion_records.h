@@ -18,6 +18,12 @@ inline constexpr std::string_view OPINION_TARGET_HEADER = "修改后开放意见
 inline constexpr std::string_view OPINION_PROBLEM_TAG_HEADER = "问题标签";
 inline constexpr std::string_view OPINION_SERVICE_PROCESS_HEADER = "是否服务流程类问题";
 
+// The actions a result can carry: a new wording is proposed, the answer is
+// excluded (nothing is written for it), or a person must decide.
+inline constexpr std::string_view OPINION_ACTION_REWRITE = "rewrite";
+inline constexpr std::string_view OPINION_ACTION_BLANK = "blank";
+inline constexpr std::string_view OPINION_ACTION_REVIEW = "review";
+
 // One data row with Q9 text, as it is sent to the rewrite service (the
 // fields in the order they travel).
 struct OpinionRecord {

@@ -31,9 +31,15 @@ std::string rewriteRequestBody(const std::vector<OpinionRecord>& batch);
 // Content-Type, and the access code as typed when it is not empty.
 std::vector<HttpHeader> rewriteRequestHeaders(std::string_view accessCode);
 
-// The results of a success body, each with its default selection and
-// warnings. Throws UserError describing the fault when the body is not a JSON
-// object with a `results` array of items.
+// The results of a success body, each with its default selection (an
+// action "rewrite" without violations) and warnings (the violations joined
+// by "；"; absent without a violations member). Throws UserError describing
+// the fault when the body is not a JSON object with a `results` array of
+// objects, or an item lacks its text `id` or its whole-number `rowNumber`
+// (without them a row can be neither edited nor written back). Other members
+// are read leniently: a missing or wrong-typed text is empty, a confidence 0,
+// `violations` that is no array a list of that one value. Members the client
+// does not read are kept in `extra`.
 std::vector<OpinionResult> readRewriteResults(std::string_view body);
 
 // The message of a failure status: the body's non-empty `error` text, else
@@ -62,9 +68,11 @@ public:
     explicit RewriteRun(std::vector<OpinionRecord> records);
 
     const Step& next() const { return step_; }
-    // The answer to the request of the current Send step.
+    // The answer to the request of the current Send step (ignored when the
+    // run is not sending).
     void answered(int status, std::string_view body);
-    // No answer: the transport's description, or the time limit ran out.
+    // No answer: the transport's description, or the time limit ran out. The
+    // run fails at once, without a retry.
     void unanswered(std::string_view description, bool timedOut);
 
     // Results of the batches answered so far, in order; how many of them
@@ -74,8 +82,13 @@ public:
     std::size_t total() const { return total_; }
 
 private:
-    // (members are the implementation's)
+    void sendBatch(int delayMs);
+    void fail(std::string text);
+
     Step step_;
+    std::vector<std::vector<OpinionRecord>> batches_;
+    std::size_t batch_ = 0;  // the batch being sent
+    int attempt_ = 1;        // of that batch, from 1
     std::vector<OpinionResult> results_;
     std::size_t total_ = 0;
 };
