@@ -2,19 +2,19 @@
 // The JSON forms of what crosses between the page and OpinionModel, derived
 // from the messages' declarations (opinion_actions.h, opinion_snapshot.h,
 // opinion_effects.h).
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "opinions/opinion_effects.h"
+#include "opinions/opinion_model.h"
 #include "opinions/opinion_snapshot.h"
 #include "output/message_fields.h"
 
 namespace corvana {
-
-class OpinionModel;
-struct OpinionDispatchResult;
 
 // What the page gets after each action. The cards cross only when they
 // change: `cards` holds every card that is new or whose view differs from
@@ -42,6 +42,13 @@ public:
     std::string after(const OpinionModel& model, OpinionDispatchResult&& result);
     // The whole screen, every card, no effects (the screen's start).
     std::string whole(const OpinionModel& model);
+
+private:
+    OpinionPageUpdate update(const OpinionModel& model, OpinionDispatchResult&& result);
+    // The row behind each card last handed out, by id: held, so that no later
+    // row can take its address.
+    std::unordered_map<std::string, std::shared_ptr<const OpinionResult>> sent_;
+    std::optional<std::vector<std::string>> shownIds_;
 };
 
 }  // namespace corvana

@@ -4,10 +4,13 @@
 // the snapshot to show and the effects to perform, as WorkbenchModel does.
 // Everything on this screen is discarded when the user leaves it: a shell
 // makes a new model each time the screen is entered.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "opinions/opinion_actions.h"
 #include "opinions/opinion_effects.h"
+#include "opinions/opinion_records.h"
 #include "opinions/opinion_snapshot.h"
 
 namespace corvana {
@@ -17,7 +20,32 @@ struct OpinionDispatchResult {
     std::vector<OpinionEffect> effects;
 };
 
-// (The class itself is written with its implementation.)
-class OpinionModel;
+struct OpinionState;
+
+class OpinionModel {
+public:
+    OpinionModel();
+    ~OpinionModel();
+    OpinionModel(const OpinionModel&) = delete;
+    OpinionModel& operator=(const OpinionModel&) = delete;
+
+    OpinionDispatchResult dispatch(OpinionAction action);
+    OpinionSnapshot snapshot() const;
+
+    // The rows under review, in the order received. A row that changes is
+    // replaced by a new value; an unchanged row keeps its pointer, so a
+    // shell can tell the changed ones by identity.
+    const std::vector<std::shared_ptr<const OpinionResult>>& results() const;
+    // The rows the filter shows, in order, one per id (the first row that
+    // carries it; an edit names its row by id).
+    std::vector<std::shared_ptr<const OpinionResult>> shownResults() const;
+
+private:
+    friend struct OpinionTestAccess;  // opinion_test_access.h, for the tests and the fuzzer
+    std::unique_ptr<OpinionState> state_;
+};
+
+// The card of one row as the page shows it.
+OpinionCardView opinionCardView(const OpinionResult& result);
 
 }  // namespace corvana
