@@ -1,5 +1,5 @@
-# The page's copies of the workbench's message format (TypeScript types and the
-# empty screen's JSON) come from the C++ declarations: corvana_gen_messages
+# The page's copies of the screen models' message formats (TypeScript types and
+# the empty screens' JSON) come from the C++ declarations: corvana_gen_messages
 # writes them at build time into the build folder, and the ctest test
 # `page_messages_current` fails when the copies checked in under page/ differ.
 # After changing a message: build/native/corvana_gen_messages page
