@@ -1,11 +1,12 @@
-// What stands below the panels while no report is shown.
+// What stands below the panels while no report (or, on the open-feedback
+// screen, no result) is shown. `badge` is the text in the round mark.
 import type { EmptyStateView } from './generated/workbench_messages';
 
-export function EmptyPreview({ empty }: { empty: EmptyStateView }) {
+export function EmptyPreview({ empty, badge = 'CSV' }: { empty: EmptyStateView; badge?: string }) {
   return (
     <section class="empty-preview shell">
       <div class="empty-orbit" aria-hidden="true">
-        CSV
+        {badge}
       </div>
       <div>
         <h2>{empty.heading}</h2>

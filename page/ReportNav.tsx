@@ -1,4 +1,5 @@
-// The navigation between the four tools.
+// The navigation between the four tools. `label` is its accessible name, which
+// differs between the workbench and the open-feedback screen.
 import type { ReportMode } from './generated/workbench_messages';
 
 const TOOLS: { mode: ReportMode; number: string; label: string }[] = [
@@ -8,9 +9,17 @@ const TOOLS: { mode: ReportMode; number: string; label: string }[] = [
   { mode: 'opinions', number: '04', label: '开放意见整理' },
 ];
 
-export function ReportNav({ mode, onSwitch }: { mode: ReportMode; onSwitch: (mode: ReportMode) => void }) {
+export function ReportNav({
+  mode,
+  onSwitch,
+  label = '报告类型',
+}: {
+  mode: ReportMode;
+  onSwitch: (mode: ReportMode) => void;
+  label?: string;
+}) {
   return (
-    <nav class="report-nav shell" aria-label="报告类型">
+    <nav class="report-nav shell" aria-label={label}>
       {TOOLS.map((tool) => (
         <button
           type="button"

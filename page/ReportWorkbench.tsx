@@ -4,7 +4,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { EmptyPreview } from './EmptyPreview';
 import { Hero } from './Hero';
 import { ImportPanel } from './ImportPanel';
-import { OpinionsPlaceholder } from './OpinionsPlaceholder';
+import { OpinionWorkbench } from './opinions/OpinionWorkbench';
+import type { OpinionStore } from './opinions/opinion_store';
 import { ReportNav } from './ReportNav';
 import { ReportPreview } from './ReportPreview';
 import { SettingsPanel } from './SettingsPanel';
@@ -13,7 +14,9 @@ import { WeeklyDashboard } from './WeeklyDashboard';
 import type { WorkbenchStore } from './workbench_store';
 import type { ReportMode } from './generated/workbench_messages';
 
-export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
+// `openOpinions` opens a new store of the open-feedback screen, which replaces
+// the whole screen while the mode is opinions.
+export function ReportWorkbench({ store, openOpinions }: { store: WorkbenchStore; openOpinions: () => OpinionStore }) {
   const [{ snapshot, reportHtml }, setState] = useState(store.state);
   useEffect(() => {
     const unsubscribe = store.subscribe(setState);
@@ -23,7 +26,7 @@ export function ReportWorkbench({ store }: { store: WorkbenchStore }) {
   const send = store.dispatch;
   const switchMode = (mode: ReportMode) => send({ type: 'switchMode', mode });
 
-  if (snapshot.mode === 'opinions') return <OpinionsPlaceholder onSwitch={switchMode} />;
+  if (snapshot.mode === 'opinions') return <OpinionWorkbench open={openOpinions} onSwitch={switchMode} />;
 
   return (
     <>

@@ -1,25 +1,28 @@
-// The page: opens the core's workbench session and shows the workbench, or a
-// message when the core cannot be loaded.
+// The page: opens the core's sessions and shows the workbench, or a message
+// when the core cannot be loaded.
 import { render } from 'preact';
 import { afterPaint, browserPerformers } from './page_effects';
-import { openWorkbenchSession } from './open_session';
+import { openCoreSessions, type CoreSessions } from './open_session';
+import { browserOpinionPerformers } from './opinions/opinion_performers';
+import { OpinionStore } from './opinions/opinion_store';
 import { ReportWorkbench } from './ReportWorkbench';
 import { StartFailure } from './StartFailure';
 import { refuseStrayDrops } from './stray_drops';
 import { WorkbenchStore } from './workbench_store';
-import type { WorkbenchSession } from './workbench_session';
 
 async function start(root: HTMLElement): Promise<void> {
   refuseStrayDrops(window);
-  let session: WorkbenchSession;
+  let sessions: CoreSessions;
   try {
-    session = await openWorkbenchSession();
+    sessions = await openCoreSessions();
   } catch {
     render(<StartFailure />, root);
     return;
   }
-  const store = new WorkbenchStore(session, browserPerformers(), afterPaint);
-  render(<ReportWorkbench store={store} />, root);
+  const store = new WorkbenchStore(sessions.workbench, browserPerformers(), afterPaint);
+  // The open-feedback screen starts empty each time it is entered.
+  const openOpinions = () => new OpinionStore(sessions.openOpinions(), browserOpinionPerformers(), afterPaint);
+  render(<ReportWorkbench store={store} openOpinions={openOpinions} />, root);
 }
 
 void start(document.getElementById('root')!);

@@ -1,7 +1,6 @@
 // Reads a picked file's bytes straight into a buffer that the core's module
 // lends, chunk by chunk as the browser reads them, so that no copy of the whole
 // file is made on the page's side.
-import type { WorkbenchSession } from './workbench_session';
 
 // A picked or dropped file: its name, its size when it was picked and its
 // bytes as a stream (a browser File is one).
@@ -9,6 +8,13 @@ export interface PickedFile {
   readonly name: string;
   readonly size: number;
   stream(): ReadableStream<Uint8Array>;
+}
+
+// What a session of the core offers for a file's bytes: a buffer it lends
+// inside the module's memory, and a view of it.
+export interface LendingSession {
+  lendBuffer(byteLength: number): number;
+  lentBytes(handle: number): Uint8Array;
 }
 
 export interface ModuleFileRead {
@@ -58,7 +64,7 @@ function chunkReader(stream: ReadableStream<Uint8Array>, size: number): ChunkRea
   };
 }
 
-export async function readFileIntoModule(session: WorkbenchSession, file: PickedFile): Promise<ModuleFileRead> {
+export async function readFileIntoModule(session: LendingSession, file: PickedFile): Promise<ModuleFileRead> {
   let buffer = 0;
   try {
     buffer = session.lendBuffer(file.size);

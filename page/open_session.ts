@@ -1,10 +1,20 @@
-// Loads the core's WebAssembly module once and opens the workbench session on
-// it. The core orders model names with the browser's zh-CN collation.
+// Loads the core's WebAssembly module once and opens the sessions on it: the
+// workbench's, which lives as long as the page (the core orders model names
+// with the browser's zh-CN collation), and a new open-feedback session each
+// time that screen is entered.
 import createCorvanaCore from 'corvana-core';
+import type { OpinionSession } from './opinions/opinion_session';
 import type { WorkbenchSession } from './workbench_session';
 
-export async function openWorkbenchSession(): Promise<WorkbenchSession> {
-  const core = await createCorvanaCore();
-  return new core.WorkbenchSession(new Intl.Collator('zh-CN').compare);
+export interface CoreSessions {
+  readonly workbench: WorkbenchSession;
+  openOpinions(): OpinionSession;
 }
 
+export async function openCoreSessions(): Promise<CoreSessions> {
+  const core = await createCorvanaCore();
+  return {
+    workbench: new core.WorkbenchSession(new Intl.Collator('zh-CN').compare),
+    openOpinions: () => new core.OpinionSession(),
+  };
+}

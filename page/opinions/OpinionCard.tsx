@@ -1,0 +1,69 @@
+// One result card: the row's meta line, its Q9 text beside the editable
+// proposal with its status line, and the row's actions. A card listens for its
+// own changes, so an edit redraws this card alone; the text field is given the
+// core's text, which is what was typed, so the caret stays where it is.
+import { memo } from 'preact/compat';
+import { useEffect, useState } from 'preact/hooks';
+import type { OpinionCardView } from '../generated/opinion_messages';
+import type { OpinionStore } from './opinion_store';
+
+const TARGET_LABEL = '修改后开放意见';
+
+export const OpinionCard = memo(function OpinionCard({ id, store }: { id: string; store: OpinionStore }) {
+  const [card, setCard] = useState(() => store.card(id));
+  useEffect(() => {
+    const unsubscribe = store.subscribeCard(id, setCard);
+    setCard(store.card(id)); // a change between the drawing and the subscription
+    return unsubscribe;
+  }, [store, id]);
+  if (!card) return null;
+  return <CardBody card={card} send={store.dispatch} />;
+});
+
+function CardBody({ card, send }: { card: OpinionCardView; send: OpinionStore['dispatch'] }) {
+  const { id } = card;
+  return (
+    <article class={`opinion-item is-${card.action}`}>
+      <div class="opinion-item-meta">
+        <span>{card.rowLabel}</span>
+        <span class="opinion-pill">{card.pill}</span>
+        <span>{card.confidence}</span>
+      </div>
+      <div class="opinion-columns">
+        <div>
+          <span class="opinion-label">Q9原文</span>
+          <p class="opinion-text">{card.q9}</p>
+          <small>{card.problemTag}</small>
+        </div>
+        <div>
+          <span class="opinion-label">{TARGET_LABEL}</span>
+          <textarea
+            class="opinion-text"
+            aria-label={TARGET_LABEL}
+            value={card.text}
+            placeholder={card.placeholder}
+            onInput={(event) => send({ type: 'editOpinionText', id, text: event.currentTarget.value })}
+          />
+          <small class={card.warning ? 'is-warning' : undefined}>{card.status}</small>
+        </div>
+      </div>
+      <div class="opinion-actions">
+        <label>
+          <input
+            type="checkbox"
+            checked={card.selected}
+            disabled={!card.selectable}
+            onChange={(event) => send({ type: 'setOpinionSelected', id, selected: event.currentTarget.checked })}
+          />{' '}
+          写入CSV
+        </label>
+        <button type="button" onClick={() => send({ type: 'excludeOpinion', id })}>
+          排除并留空
+        </button>
+        <button type="button" onClick={() => send({ type: 'markOpinionForReview', id })}>
+          标记待复核
+        </button>
+      </div>
+    </article>
+  );
+}

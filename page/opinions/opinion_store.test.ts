@@ -1,0 +1,186 @@
+import { describe, expect, test } from 'vitest';
+import opinionsEmpty from '../fixtures/opinions_empty.json';
+import type { PickedFile } from '../module_file_read';
+import type {
+  OpinionAction,
+  OpinionCardView,
+  OpinionPageUpdate,
+  OpinionSnapshot,
+  SendRewriteRequest,
+} from '../generated/opinion_messages';
+import type { OpinionSession } from './opinion_session';
+import { OpinionStore, type OpinionPerformers } from './opinion_store';
+import type { RewriteOutcome } from './rewrite_requests';
+
+const EMPTY = (opinionsEmpty as OpinionPageUpdate).snapshot;
+
+// A snapshot with results shown (the texts do not matter to the store).
+const WITH_RESULTS: OpinionSnapshot = {
+  ...EMPTY,
+  results: { downloadText: '下载已整理CSV（1条）', downloadEnabled: true, tabs: [] },
+};
+
+function card(id: string, text: string): OpinionCardView {
+  return {
+    id, action: 'rewrite', rowLabel: `第 ${id.slice(4)} 行`, pill: '已改写', confidence: '置信度 93%', q9: '原文',
+    problemTag: '无问题标签', text, placeholder: '请复核或编辑', status: `ok · ${text.length}/180字`, warning: false,
+    selected: true, selectable: true,
+  };
+}
+
+// A session with the core's interface. It records the actions it is sent and
+// answers each with what `answer` gives (by default the empty screen, nothing
+// else). A finishOpinionImport takes the bytes of the buffer it names.
+function fakeSession(answer?: (action: OpinionAction) => Partial<OpinionPageUpdate>, start?: Partial<OpinionPageUpdate>) {
+  const received: OpinionAction[] = [];
+  const lent = new Map<number, Uint8Array>();
+  const handedOver = new Map<number, number[]>();
+  let deleted = 0;
+  let current = start?.snapshot ?? EMPTY;
+  const alive = () => {
+    if (deleted) throw new Error('the session was deleted');
+  };
+  const session: OpinionSession = {
+    snapshot: () => (alive(), JSON.stringify({ snapshot: current, effects: [], shownIds: [], cards: [], ...start })),
+    dispatch: (text) => {
+      alive();
+      const action = JSON.parse(text) as OpinionAction;
+      received.push(action);
+      if (action.type === 'finishOpinionImport' && action.buffer !== 0) {
+        handedOver.set(action.buffer, [...lent.get(action.buffer)!]);
+        lent.delete(action.buffer);
+      }
+      const reply = answer?.(action) ?? {};
+      current = reply.snapshot ?? current;
+      return JSON.stringify({ effects: [], shownIds: null, cards: [], ...reply, snapshot: current });
+    },
+    lendBuffer: (size) => (alive(), lent.set(lent.size + 1, new Uint8Array(size)), lent.size),
+    lentBytes: (handle) => (alive(), lent.get(handle)!),
+    delete: () => void ++deleted,
+  };
+  return { session, received, handedOver, deletions: () => deleted };
+}
+
+// Performers that keep what they were asked to do.
+function keptEffects() {
+  const requests: { request: SendRewriteRequest; report: (outcome: RewriteOutcome) => void }[] = [];
+  const saved: string[][] = [];
+  let closed = 0;
+  const performers: OpinionPerformers = {
+    sendRewrite: (request, report) => void requests.push({ request, report }),
+    saveFile: (...file) => void saved.push(file),
+    close: () => void ++closed,
+  };
+  return { performers, requests, saved, closes: () => closed };
+}
+
+const REQUEST: SendRewriteRequest = {
+  type: 'sendRewriteRequest', requestId: 1, delayMs: 0, timeoutMs: 120000, path: '/api/q9-rewrite',
+  headers: [{ name: 'Content-Type', value: 'application/json' }], body: '{"records":[]}',
+};
+
+function pickedFile(name: string, bytes: number[]): PickedFile {
+  return {
+    name,
+    size: bytes.length,
+    stream: () => new ReadableStream<Uint8Array>({ start: (c) => (c.enqueue(new Uint8Array(bytes)), c.close()) }),
+  };
+}
+
+describe('the open-feedback store', () => {
+  test('starts from the session snapshot, its cards and shown ids', () => {
+    const { session } = fakeSession(undefined, {
+      snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'], cards: [card('row-2', '甲'), card('row-3', '乙')],
+    });
+    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    expect(store.state).toEqual({ snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'] });
+    expect(store.card('row-3')?.text).toBe('乙');
+  });
+
+  test('an edit that sends one card tells that card alone, and keeps the shown ids as they were', () => {
+    const { session, received } = fakeSession(
+      (action) =>
+        action.type === 'editOpinionText'
+          ? { snapshot: { ...WITH_RESULTS }, cards: [card(action.id, action.text)] }
+          : { snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'], cards: [card('row-2', '甲'), card('row-3', '乙')] },
+    );
+    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    store.dispatch({ type: 'startRewriteRun' });
+    const shownBefore = store.state.shownIds;
+    const told: string[] = [];
+    store.subscribeCard('row-2', (c) => told.push(`row-2:${c.text}`));
+    store.subscribeCard('row-3', (c) => told.push(`row-3:${c.text}`));
+    const screens: OpinionSnapshot[] = [];
+    store.subscribe((screen) => screens.push(screen.snapshot));
+
+    store.dispatch({ type: 'editOpinionText', id: 'row-3', text: '乙。 ' });
+    expect(received.at(-1)).toEqual({ type: 'editOpinionText', id: 'row-3', text: '乙。 ' });
+    expect(told).toEqual(['row-3:乙。 ']);
+    expect(store.card('row-3')?.text).toBe('乙。 ');
+    expect(screens).toHaveLength(1);
+    expect(store.state.shownIds).toBe(shownBefore);
+  });
+
+  test('a screen without results forgets every card', () => {
+    let next: Partial<OpinionPageUpdate> = { snapshot: WITH_RESULTS, shownIds: ['row-2'], cards: [card('row-2', '甲')] };
+    const { session } = fakeSession(() => next);
+    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    store.dispatch({ type: 'startRewriteRun' });
+    next = { snapshot: EMPTY, shownIds: [] };
+    store.dispatch({ type: 'startOpinionImport' });
+    expect(store.card('row-2')).toBeUndefined();
+    expect(store.state.shownIds).toEqual([]);
+  });
+
+  test('requests go to the performer and their outcomes back to the session; a save is saved', () => {
+    const saveEffect = { type: 'saveFile' as const, fileName: '回访_开放意见已整理.csv', mimeType: 'text/csv;charset=utf-8', content: '\ufeffa' };
+    const { session, received } = fakeSession((action) =>
+      action.type === 'startRewriteRun' ? { effects: [REQUEST] } : action.type === 'downloadOpinionCsv' ? { effects: [saveEffect] } : {},
+    );
+    const kept = keptEffects();
+    const store = new OpinionStore(session, kept.performers, async () => {});
+    store.dispatch({ type: 'startRewriteRun' });
+    expect(kept.requests.map((r) => r.request)).toEqual([REQUEST]);
+    kept.requests[0].report({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
+    expect(received.at(-1)).toEqual({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
+    store.dispatch({ type: 'downloadOpinionCsv' });
+    expect(kept.saved).toEqual([['回访_开放意见已整理.csv', 'text/csv;charset=utf-8', '\ufeffa']]);
+  });
+
+  test('a picked file: the screen says it is reading, the bytes go into a lent buffer after a paint, then the session parses them', async () => {
+    const fake = fakeSession();
+    let paint = () => {};
+    const store = new OpinionStore(fake.session, keptEffects().performers, () => new Promise((resolve) => (paint = resolve)));
+    const importing = store.importFile(pickedFile('回访.csv', [0x51, 0x39]));
+    expect(fake.received).toEqual([{ type: 'startOpinionImport' }]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(fake.received).toHaveLength(1); // not painted yet
+    paint();
+    await importing;
+    expect(fake.received.at(-1)).toEqual({ type: 'finishOpinionImport', fileName: '回访.csv', buffer: 1, readFailed: false });
+    expect(fake.handedOver.get(1)).toEqual([0x51, 0x39]);
+  });
+
+  test('leaving the screen frees the session once, gives up the requests and drops whatever comes later', async () => {
+    const fake = fakeSession((action) => (action.type === 'startRewriteRun' ? { effects: [REQUEST] } : {}));
+    const kept = keptEffects();
+    let paint = () => {};
+    const store = new OpinionStore(fake.session, kept.performers, () => new Promise((resolve) => (paint = resolve)));
+    const screens: unknown[] = [];
+    store.subscribe((s) => screens.push(s));
+    store.dispatch({ type: 'startRewriteRun' });
+    const importing = store.importFile(pickedFile('回访.csv', [0x41]));
+    const sent = fake.received.length;
+
+    store.close();
+    store.close();
+    expect(fake.deletions()).toBe(1);
+    expect(kept.closes()).toBe(1);
+    paint();
+    await importing;
+    kept.requests[0].report({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
+    store.dispatch({ type: 'setOpinionFilter', filter: 'review' });
+    expect(fake.received).toHaveLength(sent);
+    expect(screens).toHaveLength(2);
+  });
+});
