@@ -6,6 +6,9 @@
 # - the ctest test `workbench_wasm` loads the daily and weekly fixtures into a
 #   WorkbenchSession of the WebAssembly build and passes them to
 #   corvana-report, and checks that the alerts and documents are the same.
+# - the ctest test `opinion_wasm` drives an OpinionSession of the WebAssembly
+#   build as the page does (a file in a lent buffer, a run answered by hand,
+#   edits, the download) and checks the updates and the saved file.
 # - the ctest test `wasm_utf8_check` holds the WebAssembly build's vectorised
 #   UTF-8 check to the platform's strict UTF-8 decoder on generated inputs.
 # The WebAssembly build itself lives in CORVANA_WASM_DIR (build/wasm by
@@ -43,4 +46,10 @@ if(CORVANA_TESTS)
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir};CORVANA_REPORT_CLI=$<TARGET_FILE:corvana-report>"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built"
     TIMEOUT 300)
+  add_test(NAME opinion_wasm
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap wasm/opinion_wasm.test.mjs
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(opinion_wasm PROPERTIES
+    ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
+    SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
 endif()

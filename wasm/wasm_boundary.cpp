@@ -51,4 +51,30 @@ std::string bytesOf(const val& input) {
     return bytes;
 }
 
+double LentBuffers::lend(double byteLength) {
+    if (!(byteLength >= 0) || byteLength > static_cast<double>(std::string().max_size())) {
+        throwTypeError("lendBuffer: expected a size in bytes");
+    }
+    const auto size = static_cast<std::size_t>(byteLength);
+    const long long handle = ++lastHandle_;
+    lent_[handle] = Lent{std::shared_ptr<char[]>(new char[size > 0 ? size : 1]), size};
+    return static_cast<double>(handle);
+}
+
+val LentBuffers::bytes(double handle) const {
+    const auto lent = lent_.find(static_cast<long long>(handle));
+    if (lent == lent_.end()) throwTypeError("lentBytes: no buffer was lent under that handle");
+    const Lent& buffer = lent->second;
+    return val(emscripten::typed_memory_view(buffer.size, reinterpret_cast<unsigned char*>(buffer.bytes.get())));
+}
+
+TextBuffer LentBuffers::take(long long handle, const char* refusal) {
+    const auto lent = lent_.find(handle);
+    if (lent == lent_.end()) throwTypeError(refusal);
+    Lent buffer = std::move(lent->second);
+    lent_.erase(lent);
+    const char* data = buffer.bytes.get();
+    return TextBuffer(data, buffer.size, std::move(buffer.bytes));
+}
+
 }  // namespace corvana::wasm

@@ -5,7 +5,6 @@
 // session lends inside the module's memory.
 #include <emscripten/bind.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,16 +44,10 @@ public:
             throwTypeError(e.what());
         }
         if (auto* load = std::get_if<FinishSlotLoad>(&action); load && load->buffer != 0) {
-            const auto lent = lent_.find(load->buffer);
-            if (lent == lent_.end()) throwTypeError("finishSlotLoad: no buffer was lent under that handle");
+            TextBuffer bytes = lent_.take(load->buffer, "finishSlotLoad: no buffer was lent under that handle");
             // The bytes are parsed where the page wrote them, on the one road
             // every file takes; the table keeps the buffer alive.
-            if (!load->readFailed) {
-                const LentBuffer& buffer = lent->second;
-                load->preRead = parseFileBytes(TextBuffer(buffer.bytes.get(), buffer.size, buffer.bytes),
-                                               load->fileName);
-            }
-            lent_.erase(lent);
+            if (!load->readFailed) load->preRead = parseFileBytes(std::move(bytes), load->fileName);
         }
         return jsString(updates_.after(*model_, model_->dispatch(std::move(action))));
     }
@@ -63,38 +56,18 @@ public:
     val snapshot() { return jsString(updates_.whole(*model_)); }
 
     // Sets aside `byteLength` bytes for a file the page is about to read;
-    // returns the handle that lentBytes and finishSlotLoad name it by. The
-    // bytes are not cleared first: the page writes every one of them, and
-    // clearing a large buffer would delay the paint of the working card.
-    double lendBuffer(double byteLength) {
-        if (!(byteLength >= 0) || byteLength > static_cast<double>(std::string().max_size())) {
-            throwTypeError("lendBuffer: expected a size in bytes");
-        }
-        const auto size = static_cast<std::size_t>(byteLength);
-        const long long handle = ++lastHandle_;
-        lent_[handle] = LentBuffer{std::shared_ptr<char[]>(new char[size > 0 ? size : 1]), size};
-        return static_cast<double>(handle);
-    }
+    // returns the handle that lentBytes and finishSlotLoad name it by.
+    double lendBuffer(double byteLength) { return lent_.lend(byteLength); }
 
     // A Uint8Array over a lent buffer in the module's memory. Valid until the
     // next call into the module, which may move the memory.
-    val lentBytes(double handle) {
-        const auto lent = lent_.find(static_cast<long long>(handle));
-        if (lent == lent_.end()) throwTypeError("lentBytes: no buffer was lent under that handle");
-        const LentBuffer& buffer = lent->second;
-        return val(emscripten::typed_memory_view(buffer.size, reinterpret_cast<unsigned char*>(buffer.bytes.get())));
-    }
+    val lentBytes(double handle) { return lent_.bytes(handle); }
 
 private:
     FunctionCollator collator_;
     std::unique_ptr<WorkbenchModel> model_;
     PageUpdates updates_;
-    struct LentBuffer {
-        std::shared_ptr<char[]> bytes;
-        std::size_t size = 0;
-    };
-    std::map<long long, LentBuffer> lent_;
-    long long lastHandle_ = 0;
+    LentBuffers lent_;
 };
 
 }  // namespace
