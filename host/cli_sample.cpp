@@ -36,7 +36,7 @@ void runSample(Io& io, const std::string& dir) {
 
 void addSampleCommand(CLI::App& app, Io& io) {
     auto* cmd = app.add_subcommand(
-        "sample", "在目录中写入一套以今天为准的示例CSV（班表、五份日报回访清单、两类周报的统计表和回访清单）");
+        "sample", "在目录中写入一套以今天为准的示例CSV（班表、五份日报回访清单、两类周报的统计表和回访清单、开放意见整理的售后回访意见表）");
     auto dir = std::make_shared<std::string>();
     cmd->add_option("DIR", *dir, "目录（不存在时创建；同名文件被覆盖）")->required();
     cmd->callback([&io, dir] {

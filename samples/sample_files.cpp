@@ -7,6 +7,7 @@
 
 #include "intake/gb18030_encoder.h"
 #include "samples/sample_call_lists.h"
+#include "samples/sample_opinions.h"
 #include "samples/sample_staff.h"
 #include "samples/sample_support.h"
 #include "samples/sample_weekly_lists.h"
@@ -26,6 +27,7 @@ constexpr std::string_view DELIVERY_STATS_FILE = "周报-交付-数据统计表.
 constexpr std::string_view DELIVERY_LIST_FILE = "周报-交付-T+7回访清单.csv";
 constexpr std::string_view AFTER_SALES_STATS_FILE = "周报-售后-数据统计表.csv";
 constexpr std::string_view AFTER_SALES_LIST_FILE = "周报-售后-T+7回访清单.csv";
+constexpr std::string_view OPINIONS_FILE = "开放意见-售后回访Q9.csv";
 
 SampleFile utf8File(std::string_view name, std::string csv) {
     csv.insert(0, UTF8_BYTE_ORDER_MARK);
@@ -51,6 +53,7 @@ std::vector<SampleFile> makeSampleFiles(Date today, SampleSize size) {
     sample::WeeklyCsv afterSales = sample::afterSalesWeeklyCsv(today, size.callListRows);
     files.push_back(utf8File(AFTER_SALES_STATS_FILE, std::move(afterSales.stats)));
     files.push_back(utf8File(AFTER_SALES_LIST_FILE, std::move(afterSales.details)));
+    files.push_back(utf8File(OPINIONS_FILE, sample::opinionCsv(today, size.opinionRecords)));
     return files;
 }
 

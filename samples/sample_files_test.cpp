@@ -11,6 +11,7 @@
 #include "intake/decode.h"
 #include "intake/gb18030_encoder.h"
 #include "intake/recognition.h"
+#include "opinions/opinion_records.h"
 #include "reports/daily/call_stats.h"
 #include "reports/daily/roster.h"
 #include "reports/weekly/classification.h"
@@ -72,6 +73,8 @@ TEST_P(SampleDay, EveryFilePassesItsSlot) {
          [](const CsvTable& t) { EXPECT_EQ(recognizeWeeklyTable(t), WeeklyTableKind::details); }},
         {"周报-售后-数据统计表.csv", isStats},
         {"周报-售后-T+7回访清单.csv", checkAfterSalesCallList},
+        {"开放意见-售后回访Q9.csv",
+         [](const CsvTable& t) { EXPECT_EQ(extractOpinionRecords(t).size(), 48u); }},
     };
     ASSERT_EQ(files.size(), std::size(slots));
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -247,6 +250,40 @@ TEST(SampleFiles, LargerSetsHoldTheRowsAndStaffAskedFor) {
         long long byPeople = 0;
         for (const PersonCallStats& p : report.people) byPeople += p.outbound;
         EXPECT_EQ(byPeople, report.daily.outbound);
+    }
+}
+
+// The open-feedback file: the Q9 column among the columns that never leave
+// the machine, rows without Q9 text between the records, the target column
+// empty, and answers that the export quotes. The benchmark's file holds the
+// records asked for, each row once.
+TEST(SampleFiles, OpinionFileHoldsTheRecordsAskedFor) {
+    for (const std::size_t records : {std::size_t{0}, std::size_t{5000}}) {
+        SCOPED_TRACE(records);
+        const SampleFile file = makeSampleFiles(dayOf("2025-12-15"), SampleSize{0, 20, records}).back();
+        EXPECT_EQ(file.fileName, "开放意见-售后回访Q9.csv");
+        const CsvTable t = tableOf(file);
+        for (const char* header : {"VIN", "工单号", "订单号", "服务中心", "问题标签", "是否服务流程类问题"}) {
+            EXPECT_TRUE(t.hasHeader(header)) << header;
+        }
+        const OpinionColumns columns = findOpinionColumns(t);
+        EXPECT_GT(columns.source, 0);
+        const std::vector<OpinionRecord> found = extractOpinionRecords(t);
+        const std::size_t expected = records ? records : 48;
+        EXPECT_EQ(found.size(), expected);
+        EXPECT_GT(t.rowCount(), expected + expected / 10);
+        EXPECT_LT(t.rowCount(), expected + expected / 3);
+        EXPECT_EQ(found.back().rowNumber, static_cast<long long>(t.rowCount()) + 1);
+        bool comma = false, quote = false, lineBreak = false, tag = false, process = false;
+        for (const OpinionRecord& r : found) {
+            comma = comma || r.q9.find(',') != std::string::npos;
+            quote = quote || r.q9.find('"') != std::string::npos;
+            lineBreak = lineBreak || r.q9.find('\n') != std::string::npos;
+            tag = tag || !r.problemTag.empty();
+            process = process || r.serviceProcessIssue == "是";
+        }
+        EXPECT_TRUE(comma && quote && lineBreak && tag && process);
+        for (std::size_t r = 0; r < t.rowCount(); ++r) EXPECT_EQ(t.cell(r, columns.target), "") << r;
     }
 }
 

@@ -60,6 +60,7 @@ enum class Stream : std::uint64_t {
     afterSalesVisits,
     deliveryStats,
     afterSalesStats,
+    opinions,
 };
 
 // The stream of a table (and a part of it) on one day: a day's rows do not
