@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "intake/decode.h"
+#include "intake/gb18030_encoder.h"
 #include "intake/user_error.h"
 
 namespace corvana {
@@ -162,6 +164,16 @@ TEST(OpinionRecords, WritesTheTableBack) {
     EXPECT_EQ(again.cell(1, 3), "第一行\r\n第二行");
     EXPECT_EQ(again.cell(0, 2), "含,逗号");
     EXPECT_EQ(again.headers(), (std::vector<std::string>{"编号", "Q9备注/用户其他的意见和建议", "备注", "修改后开放意见"}));
+}
+
+// A file saved in gb18030 without a byte-order mark is written back in UTF-8
+// with one.
+TEST(OpinionRecords, WritesUtf8WhateverTheFileWasRead) {
+    const std::string bytes = encodeGb18030("VIN,Q9备注/用户其他的意见和建议,修改后开放意见\r\nLRQ1,等太久,\r\n");
+    const CsvTable table = parseCsv(decodeCsvBytes(bytes), "回访.csv");
+    EXPECT_EQ(extractOpinionRecords(table), (std::vector<OpinionRecord>{{"row-2", 2, "等太久", "", ""}}));
+    EXPECT_EQ(writeOpinionCsv(table, {chosen(2, "配件等待时间较长")}),
+              "\xEF\xBB\xBFVIN,Q9备注/用户其他的意见和建议,修改后开放意见\r\nLRQ1,等太久,配件等待时间较长");
 }
 
 TEST(OpinionRecords, HeaderOnlyTableWritesOneLine) {
