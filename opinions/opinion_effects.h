@@ -14,6 +14,7 @@ namespace corvana {
 struct HttpHeader {
     std::string name;
     std::string value;
+    bool operator==(const HttpHeader&) const = default;
 };
 CORVANA_MESSAGE(HttpHeader, name, value)
 
