@@ -1,7 +1,7 @@
 // What the browser tests and the page benchmark share: `corvana-report serve`
 // started on a free loopback port, and Debian's Chromium driven headless by
 // playwright-core with an empty profile.
-//   const server = await startServer(cli);      // { url, stop }
+//   const server = await startServer(cli);      // { url, stop }; startServer(cli, [...more options of serve])
 //   const browser = await launchBrowser();      // playwright Browser; newContext() per test
 import { spawn } from 'node:child_process';
 
@@ -15,10 +15,12 @@ const CHROMIUM_ARGS = [
   '--disable-component-update', '--disable-sync',
 ];
 
-// Starts `corvana-report serve --port 0` and waits for the address it prints.
-export function startServer(cli) {
+// Starts `corvana-report serve --port 0` (with `options` after it) and waits
+// for the address it prints.
+export function startServer(cli, options = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(cli, ['serve', '--host', '127.0.0.1', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const args = ['serve', '--host', '127.0.0.1', '--port', '0', ...options];
+    const child = spawn(cli, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     const timer = setTimeout(() => {

@@ -18,7 +18,7 @@ import { launchBrowser, startServer } from './workbench_browser.mjs';
 
 const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 // corvana-report: the test file's first argument (ctest passes it), else the native build's.
-const CLI = path.resolve(
+export const CLI = path.resolve(
   process.argv[2] || process.env.CORVANA_REPORT_CLI || path.join(SOURCE_DIR, 'build', 'native', 'corvana-report'),
 );
 export const DAILY_DIR = path.join(SOURCE_DIR, 'testdata', 'daily');
