@@ -1,8 +1,8 @@
 #include "opinions/opinion_json.h"
 
-#include <unordered_set>
 #include <utility>
 
+#include "opinions/opinion_state.h"
 #include "output/message_json.h"
 
 namespace corvana {
@@ -11,29 +11,54 @@ OpinionAction opinionActionFromJson(std::string_view json) {
     return messageFromJsonText<OpinionAction>(json, "action");
 }
 
+void OpinionPageUpdates::forget() {
+    rows_.clear();
+    firstOfId_.clear();
+    ids_.clear();
+    shown_.clear();
+    shownSent_ = false;
+}
+
+// Rows change in place (an edit: a new value at the same position, with the
+// same id) or are added at the end (a batch); any other change (a new import
+// or run empties the list) starts the page's copy over. So an update costs a
+// comparison of pointers per row, and hashing only for the rows added.
 OpinionPageUpdate OpinionPageUpdates::update(const OpinionModel& model, OpinionDispatchResult&& result) {
     OpinionPageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt, {}};
-    // A card for every row (the first of its id) that is not the one whose
-    // card was handed out last.
     const auto& rows = model.results();
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(rows.size());
-    for (const auto& row : rows) {
-        if (!ids.insert(row->id).second) continue;
-        auto& sent = sent_[row->id];
-        if (sent == row) continue;
-        update.cards.push_back(opinionCardView(*row));
-        sent = row;
+    bool rowsChanged = rows.size() != rows_.size();
+    if (rows.size() < rows_.size()) forget();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows[i] == rows_[i]) continue;
+        if (rows[i]->id != rows_[i]->id) {
+            forget();
+            rowsChanged = true;
+            break;
+        }
+        rowsChanged = true;
+        rows_[i] = rows[i];
+        if (firstOfId_[i]) update.cards.push_back(opinionCardView(*rows[i]));
     }
-    if (sent_.size() > ids.size()) {
-        for (auto it = sent_.begin(); it != sent_.end();) it = ids.count(it->first) ? std::next(it) : sent_.erase(it);
+    for (std::size_t i = rows_.size(); i < rows.size(); ++i) {
+        rows_.push_back(rows[i]);
+        firstOfId_.push_back(ids_.insert(rows[i]->id).second);
+        if (firstOfId_.back()) update.cards.push_back(opinionCardView(*rows[i]));
     }
-    std::vector<std::string> shown;
-    for (const auto& row : model.shownResults()) shown.push_back(row->id);
-    if (shownIds_ != shown) {
-        shownIds_ = shown;
-        update.shownIds = std::move(shown);
+    // The shown rows change only with the rows or the filter.
+    const OpinionFilter filter = model.filter();
+    if (!rowsChanged && shownSent_ && filter == shownFilter_) return update;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (firstOfId_[i] && filterAdmits(filter, *rows_[i])) shown.push_back(i);
     }
+    shownFilter_ = filter;
+    if (shownSent_ && shown == shown_) return update;
+    std::vector<std::string> ids;
+    ids.reserve(shown.size());
+    for (const std::size_t i : shown) ids.push_back(rows_[i]->id);
+    update.shownIds = std::move(ids);
+    shown_ = std::move(shown);
+    shownSent_ = true;
     return update;
 }
 
@@ -42,8 +67,7 @@ std::string OpinionPageUpdates::after(const OpinionModel& model, OpinionDispatch
 }
 
 std::string OpinionPageUpdates::whole(const OpinionModel& model) {
-    sent_.clear();
-    shownIds_.reset();
+    forget();
     return messageToJsonText(update(model, {model.snapshot(), {}}));
 }
 

@@ -2,11 +2,12 @@
 // The JSON forms of what crosses between the page and OpinionModel, derived
 // from the messages' declarations (opinion_actions.h, opinion_snapshot.h,
 // opinion_effects.h).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "opinions/opinion_effects.h"
@@ -17,10 +18,11 @@
 namespace corvana {
 
 // What the page gets after each action. The cards cross only when they
-// change: `cards` holds every card that is new or whose view differs from
-// the one last handed out, and `shownIds` the ids of the cards the filter
-// shows, in order, only when that list changed (null otherwise; the page
-// keeps what it has).
+// change: `cards` holds every card that is new or whose row changed since the
+// last update, and `shownIds` the ids of the cards the filter shows, in
+// order, only when that list changed (null otherwise; the page keeps what it
+// has). The page keeps one card per id: that of the first row with the id,
+// which is also the row a card's change names.
 struct OpinionPageUpdate {
     OpinionSnapshot snapshot;
     std::vector<OpinionEffect> effects;
@@ -45,10 +47,18 @@ public:
 
 private:
     OpinionPageUpdate update(const OpinionModel& model, OpinionDispatchResult&& result);
-    // The row behind each card last handed out, by id: held, so that no later
-    // row can take its address.
-    std::unordered_map<std::string, std::shared_ptr<const OpinionResult>> sent_;
-    std::optional<std::vector<std::string>> shownIds_;
+    void forget();
+
+    // The rows as of the last update, by position (held, so that no later
+    // row can take a held row's address), whether each is the first row of
+    // its id (the one whose card the page shows), and the ids met so far.
+    std::vector<std::shared_ptr<const OpinionResult>> rows_;
+    std::vector<bool> firstOfId_;
+    std::unordered_set<std::string> ids_;
+    // The positions of the rows shown last, and whether the page has them.
+    std::vector<std::size_t> shown_;
+    OpinionFilter shownFilter_ = OpinionFilter::all;
+    bool shownSent_ = false;
 };
 
 }  // namespace corvana

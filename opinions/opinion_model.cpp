@@ -150,4 +150,6 @@ OpinionSnapshot OpinionModel::snapshot() const { return buildOpinionSnapshot(*st
 
 const std::vector<std::shared_ptr<const OpinionResult>>& OpinionModel::results() const { return state_->results; }
 
+OpinionFilter OpinionModel::filter() const { return state_->filter; }
+
 }  // namespace corvana

@@ -36,9 +36,8 @@ public:
     // replaced by a new value; an unchanged row keeps its pointer, so a
     // shell can tell the changed ones by identity.
     const std::vector<std::shared_ptr<const OpinionResult>>& results() const;
-    // The rows the filter shows, in order, one per id (the first row that
-    // carries it; an edit names its row by id).
-    std::vector<std::shared_ptr<const OpinionResult>> shownResults() const;
+    // Which results the list shows.
+    OpinionFilter filter() const;
 
 private:
     friend struct OpinionTestAccess;  // opinion_test_access.h, for the tests and the fuzzer

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
-#include <unordered_set>
 
 #include "intake/text.h"
 #include "opinions/hard_checks.h"
@@ -116,17 +115,6 @@ OpinionCardView opinionCardView(const OpinionResult& r) {
     card.selected = r.selected;
     card.selectable = !isBlank(r.rewrittenText);
     return card;
-}
-
-std::vector<std::shared_ptr<const OpinionResult>> OpinionModel::shownResults() const {
-    const OpinionState& s = *state_;
-    std::vector<std::shared_ptr<const OpinionResult>> shown;
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(s.results.size());
-    for (const auto& row : s.results) {
-        if (ids.insert(row->id).second && filterAdmits(s.filter, *row)) shown.push_back(row);
-    }
-    return shown;
 }
 
 }  // namespace corvana
