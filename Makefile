@@ -7,7 +7,7 @@ SHELL := /bin/bash
 APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
   fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libboost-dev libbrotli-dev \
-  libsimdjson-dev time
+  libsimdjson-dev libcurl4-openssl-dev time
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache

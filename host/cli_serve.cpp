@@ -2,7 +2,9 @@
 #include <signal.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include "host/cli.h"
@@ -59,9 +61,13 @@ void addServeCommand(CLI::App& app, Io& io) {
     auto port = std::make_shared<int>(8080);
     cmd->add_option("--host", *host, "监听地址")->capture_default_str();
     cmd->add_option("--port", *port, "端口（0：任选一个空闲端口）")->check(CLI::Range(0, 65535))->capture_default_str();
-    cmd->callback([&io, host, port] {
+    auto rewriteService = std::make_shared<std::optional<std::string>>();
+    cmd->add_option("--rewrite-service", *rewriteService,
+                    "改写服务的地址（如 https://服务器/api/q9-rewrite）：页面的 POST /api/q9-rewrite 转发至此；"
+                    "不给则开放意见整理无法处理");
+    cmd->callback([&io, host, port, rewriteService] {
         try {
-            host::ModulePageServer server(host::pageResources());
+            host::ModulePageServer server(host::pageResources(), *rewriteService);
             const int bound = server.bind(*host, *port);
             io.out << "岚枢已启动：" << pageAddress(*host, bound) << "\n按 Ctrl+C 停止。" << std::endl;
             if (!serveUntilInterrupted(server)) throw UserError("服务意外中止。");

@@ -60,6 +60,51 @@ TEST(CliServe, Refusals) {
         EXPECT_NE(r.code, 0) << port;
         EXPECT_NE(r.err.find("--port"), std::string::npos) << port << ": " << r.err;
     }
+
+    const CliResult notWeb = run({"serve", "--port", "0", "--rewrite-service", "ftp://host/api/q9-rewrite"});
+    EXPECT_EQ(notWeb.code, 1);
+    EXPECT_EQ(notWeb.out, "");
+    EXPECT_EQ(notWeb.err,
+              "改写服务地址无效：“ftp://host/api/q9-rewrite”。应为以 http:// 或 https:// 开头的完整地址，例如 "
+              "https://服务器/api/q9-rewrite。\n");
+}
+
+// The port `serve` prints in its first line.
+int servedPort(ServeProcess& serve) {
+    const std::string started = serve.readLine();
+    const std::string prefix = "岚枢已启动：http://127.0.0.1:";
+    EXPECT_EQ(started.rfind(prefix, 0), 0u) << started;
+    serve.readLine();
+    return started.rfind(prefix, 0) == 0 ? std::stoi(started.substr(prefix.size())) : 0;
+}
+
+// With --rewrite-service the page's requests for the service go on to it;
+// without, they are refused with 503.
+TEST(CliServe, ForwardsTheRewriteServiceWhenGivenOne) {
+    std::vector<std::string> codes;
+    const host::RunningPageServer service(host::pageResources(), {}, [&](host::PageServer& server) {
+        server.route("/svc", [&](host::HttpRequest request, host::PendingAnswer answer) {
+            codes.emplace_back(request.header("x-q9-access-code"));
+            answer.answer({200, {{"Content-Type", "application/json"}}, "{\"results\":" + request.body + "}"});
+        });
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(service.port()) + "/svc";
+    const host::HttpHeaders headers = {{"Content-Type", "application/json"}, {"x-q9-access-code", "k"}};
+
+    ServeProcess forwarding({"serve", "--port", "0", "--rewrite-service", url});
+    const int port = servedPort(forwarding);
+    const auto forwarded = host::TestConnection(port).request("POST", "/api/q9-rewrite", headers, "[1]");
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->status, 200);
+    EXPECT_EQ(forwarded->body, "{\"results\":[1]}");
+    EXPECT_EQ(codes, std::vector<std::string>{"k"});
+
+    ServeProcess alone({"serve", "--port", "0"});
+    const auto refused = host::TestConnection(servedPort(alone)).request("POST", "/api/q9-rewrite", headers, "[1]");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->body, "{\"error\":\"服务器未配置改写服务，无法处理开放意见。\"}");
+    EXPECT_EQ(codes.size(), 1u);
 }
 
 }  // namespace

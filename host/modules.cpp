@@ -64,7 +64,8 @@ std::string renderChartDataUri(const Drawing& drawing) {
     return uri;
 }
 
-ModulePageServer::ModulePageServer(ResourceTable resources) : module_(pageServerModule()) {
+ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService)
+    : module_(pageServerModule()) {
     std::vector<CorvanaResource> files;
     files.reserve(resources.size());
     for (const Resource& r : resources) {
@@ -72,7 +73,8 @@ ModulePageServer::ModulePageServer(ResourceTable resources) : module_(pageServer
                          r.brotli.size(), r.size});
     }
     std::string refusal;
-    server_ = module_.create(files.data(), files.size(), appendText, &refusal);
+    server_ = module_.create(files.data(), files.size(), rewriteService ? rewriteService->data() : nullptr,
+                             rewriteService ? rewriteService->size() : 0, appendText, &refusal);
     if (server_ == nullptr) throw UserError(refusal);
 }
 

@@ -3,6 +3,7 @@
 // program's own folder when it is first needed, behind the function and the
 // class the commands use. A module that is missing or cannot be loaded is a
 // UserError with the message the user sees.
+#include <optional>
 #include <string>
 
 #include "host/module_interface.h"
@@ -14,12 +15,14 @@ namespace corvana::host {
 // renderDrawingDataUri (output/drawing_render.h), done by the chart module.
 std::string renderChartDataUri(const Drawing& drawing);
 
-// PageServer (host/page_server.h), run by the page server module: the same
-// methods, refusals and threads.
+// PageServer (host/page_server.h) with the way to the rewrite service
+// (host/rewrite_proxy.h), run by the page server module: the same methods,
+// refusals and threads.
 class ModulePageServer {
 public:
-    // The resources' bytes must outlive the server (the program's page table does).
-    explicit ModulePageServer(ResourceTable resources);
+    // The resources' bytes must outlive the server (the program's page table
+    // does). Throws UserError when `rewriteService` is not an http(s) address.
+    explicit ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService = {});
     ~ModulePageServer();
     ModulePageServer(const ModulePageServer&) = delete;
     ModulePageServer& operator=(const ModulePageServer&) = delete;

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -39,10 +40,10 @@ constexpr std::string_view ASSET_CACHE_CONTROL = "public, max-age=31536000, immu
 constexpr std::string_view PAGE_CACHE_CONTROL = "no-cache";
 constexpr std::string_view ALLOWED_METHODS = "GET, HEAD";
 constexpr std::string_view PLAIN_TEXT = "text/plain; charset=utf-8";
-// Browsers send a few kilobytes of headers at most; the page takes no body,
-// and a route's requests are small documents.
+// Browsers send a few kilobytes of headers at most; the page takes no body
+// (a route says how much it takes).
 constexpr std::uint32_t HEADER_LIMIT = 16 * 1024;
-constexpr std::uint64_t BODY_LIMIT = 1024 * 1024;
+constexpr std::uint64_t BODY_LIMIT = RouteOptions{}.bodyLimit;
 // How long a closing connection waits for its client to close too.
 constexpr std::chrono::seconds LINGER{2};
 // How long the server stops accepting when the system has no descriptor left.
@@ -119,6 +120,12 @@ http::response<http::string_body> plainTextResponse(http::status status, unsigne
 
 class Session;
 
+struct Route {
+    std::string prefix;
+    RouteHandler handler;
+    RouteOptions options;
+};
+
 }  // namespace
 
 struct PendingAnswer::State {
@@ -139,7 +146,7 @@ struct ServerState {
     // The page's bytes as they are sent to a client that takes no brotli:
     // decompressed on first use, then kept.
     std::string_view plainBytes(const Resource& resource);
-    const RouteHandler* routeFor(std::string_view path) const;
+    const Route* routeFor(std::string_view path) const;
 
     void accept();
     void onAccepted(tcp::socket socket);
@@ -152,7 +159,8 @@ struct ServerState {
 
     const ResourceTable resources;
     const ServerLimits limits;
-    std::vector<std::pair<std::string, RouteHandler>> routes;
+    std::vector<Route> routes;
+    std::vector<std::function<void()>> closingHooks;
     std::unordered_map<const Resource*, std::string> decompressed;
     std::map<asio::ip::address, std::size_t> openByClient;
     std::size_t open = 0;
@@ -210,7 +218,10 @@ private:
     void readRequest() {
         parser_.emplace();
         parser_->header_limit(HEADER_LIMIT);
-        parser_->body_limit(BODY_LIMIT);
+        // Known once the path is (onHeaders). Not boost::none: a parser of
+        // Boost 1.74 takes that as a limit below every length.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        route_ = nullptr;
         stream_.expires_after(server_.limits.headerDeadline);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -220,6 +231,11 @@ private:
 
     void onHeaders(beast::error_code ec) {
         if (ec) return refuseRequest(ec);
+        route_ = server_.routeFor(pathOf(parser_->get().target()));
+        const std::uint64_t bodyLimit = route_ ? route_->options.bodyLimit : BODY_LIMIT;
+        const auto contentLength = parser_->content_length();
+        if (contentLength && *contentLength > bodyLimit) return refuseRequest(http::error::body_limit);
+        parser_->body_limit(bodyLimit);  // for a body sent in chunks
         if (parser_->is_done()) return onRequest();
         stream_.expires_after(server_.limits.bodyDeadline);
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -234,7 +250,10 @@ private:
         if (ec == http::error::header_limit) {
             return sendRefusal(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         }
-        if (ec == http::error::body_limit) return sendRefusal(http::status::payload_too_large, "413 Payload Too Large\n");
+        if (ec == http::error::body_limit) {
+            if (route_ && route_->options.bodyTooLarge) return sendRouteRefusal(*route_->options.bodyTooLarge);
+            return sendRefusal(http::status::payload_too_large, "413 Payload Too Large\n");
+        }
         const bool unreadable = ec.category() == http::make_error_code(http::error::bad_method).category() &&
                                 ec != http::error::end_of_stream && ec != http::error::partial_message;
         if (unreadable) return sendRefusal(http::status::bad_request, "400 Bad Request\n");
@@ -247,13 +266,21 @@ private:
         send(std::move(res));
     }
 
+    void sendRouteRefusal(const HttpResponse& refusal) {
+        http::response<http::string_body> res(static_cast<http::status>(refusal.status), 11);
+        for (const auto& [name, value] : refusal.headers) res.insert(name, value);
+        addSecurityHeaders(res);
+        res.body() = refusal.body;
+        res.keep_alive(false);
+        res.prepare_payload();
+        send(std::move(res));
+    }
+
     void onRequest() {
         auto& req = parser_->get();
         version_ = req.version();
         keepAlive_ = req.keep_alive();
-        if (const RouteHandler* handler = server_.routeFor(pathOf(req.target()))) {
-            return handOver(*handler, req);
-        }
+        if (route_) return handOver(route_->handler, req);
         if (req.method() != http::verb::get && req.method() != http::verb::head) {
             auto res = plainTextResponse(http::status::method_not_allowed, version_, "405 Method Not Allowed\n");
             res.set(http::field::allow, ALLOWED_METHODS);
@@ -355,6 +382,7 @@ private:
     const asio::ip::address client_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    const Route* route_ = nullptr;  // the route of the request being read, if it has one
     unsigned version_ = 11;
     bool keepAlive_ = true;
     std::shared_ptr<PendingAnswer::State> pending_;  // while a route owes the answer
@@ -411,9 +439,9 @@ std::string_view ServerState::plainBytes(const Resource& resource) {
     return found->second;
 }
 
-const RouteHandler* ServerState::routeFor(std::string_view path) const {
-    for (const auto& [prefix, handler] : routes) {
-        if (path.starts_with(prefix)) return &handler;
+const Route* ServerState::routeFor(std::string_view path) const {
+    for (const Route& route : routes) {
+        if (path.starts_with(route.prefix)) return &route;
     }
     return nullptr;
 }
@@ -471,6 +499,8 @@ void ServerState::closeEverything() {
     acceptPause.cancel();
     // Closing ends each session's pending work, which ends the session.
     for (Session* session : std::vector<Session*>(sessions.begin(), sessions.end())) session->close();
+    // The routes' own waits end, once.
+    for (const auto& closing : std::exchange(closingHooks, {})) closing();
     loop->restart();
     loop->run();
 }
@@ -486,9 +516,13 @@ PageServer::PageServer(ResourceTable resources, ServerLimits limits)
 
 PageServer::~PageServer() = default;
 
-void PageServer::route(std::string pathPrefix, RouteHandler handler) {
-    impl_->routes.emplace_back(std::move(pathPrefix), std::move(handler));
+void PageServer::route(std::string pathPrefix, RouteHandler handler, RouteOptions options) {
+    impl_->routes.push_back({std::move(pathPrefix), std::move(handler), std::move(options)});
 }
+
+asio::io_context& PageServer::eventLoop() { return *impl_->loop; }
+
+void PageServer::onClose(std::function<void()> closing) { impl_->closingHooks.push_back(std::move(closing)); }
 
 int PageServer::bind(const std::string& host, int port) {
     const std::string refusal = "无法在 " + host + ":" + std::to_string(port) + " 上启动服务：地址无效或端口已被占用。";

@@ -12,14 +12,20 @@
 // another event gives later, without holding up the loop.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/resources.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace corvana::host {
 
@@ -91,6 +97,15 @@ private:
 // it must not wait, only start the work that will answer.
 using RouteHandler = std::function<void(HttpRequest request, PendingAnswer answer)>;
 
+// What a route takes besides its handler.
+struct RouteOptions {
+    // The longest request body the route takes.
+    std::uint64_t bodyLimit = 1024 * 1024;
+    // The answer to a longer one, after which the connection closes; without
+    // it, the server's own plain 413.
+    std::optional<HttpResponse> bodyTooLarge;
+};
+
 class PageServer {
 public:
     // Throws UserError when the table holds no page ("/index.html").
@@ -101,7 +116,15 @@ public:
 
     // Requests, of any method, whose path starts with `pathPrefix` go to
     // `handler` instead of the page. Call before run().
-    void route(std::string pathPrefix, RouteHandler handler);
+    void route(std::string pathPrefix, RouteHandler handler, RouteOptions options = {});
+
+    // The event loop that runs the server, for a route whose handler waits on
+    // sockets and timers of its own. `closing` runs on it when the server
+    // closes (at the end of run(), or on destruction when it never ran): the
+    // handler ends every wait, so that the loop can end, and lets go of every
+    // object bound to the loop. Call both before run().
+    boost::asio::io_context& eventLoop();
+    void onClose(std::function<void()> closing);
 
     // Binds to host:port; port 0 takes a free port. Returns the bound port.
     // Throws UserError when the address cannot be bound (e.g. the port is in use).

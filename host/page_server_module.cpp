@@ -1,6 +1,7 @@
 // The page server module: PageServer behind the C interface of
 // host/module_interface.h, built as a shared module with its event loop.
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,12 +10,15 @@
 #include "host/module_interface.h"
 #include "host/page_server.h"
 #include "host/resources.h"
+#include "host/rewrite_proxy.h"
 
 // The page's files as the server reads them, pointing into the program's
-// table, and the server of them.
+// table, and the server of them with the way to the rewrite service.
 struct CorvanaPageServer {
-    explicit CorvanaPageServer(std::vector<corvana::host::Resource> files)
-        : resources(std::move(files)), server(resources) {}
+    CorvanaPageServer(std::vector<corvana::host::Resource> files, const std::optional<std::string>& rewriteService)
+        : resources(std::move(files)), server(resources) {
+        corvana::host::serveRewriteService(server, rewriteService);
+    }
     std::vector<corvana::host::Resource> resources;
     corvana::host::PageServer server;
 };
@@ -26,7 +30,8 @@ void tell(CorvanaTextSink sink, void* context, const std::exception& e) {
     sink(context, message.data(), message.size());
 }
 
-CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, CorvanaTextSink refusal, void* context) {
+CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, const char* rewriteService,
+                                size_t rewriteServiceLength, CorvanaTextSink refusal, void* context) {
     try {
         std::vector<corvana::host::Resource> files;
         files.reserve(count);
@@ -35,7 +40,9 @@ CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, 
             files.push_back({std::string_view(r.path, r.pathLength), std::string_view(r.mediaType, r.mediaTypeLength),
                              {r.brotli, r.brotliLength}, r.size});
         }
-        return new CorvanaPageServer(std::move(files));
+        std::optional<std::string> service;
+        if (rewriteService != nullptr) service.emplace(rewriteService, rewriteServiceLength);
+        return new CorvanaPageServer(std::move(files), service);
     } catch (const std::exception& e) {
         tell(refusal, context, e);
         return nullptr;
