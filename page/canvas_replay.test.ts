@@ -35,7 +35,7 @@ function recordingCanvas() {
       calls.push(['size', width, height]);
     },
     getContext: () => ctx,
-    toBlob: (done, type) => done(new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type })),
+    toDataURL: (type) => `data:${type};base64,AAAA`,
   };
   return { canvas, calls };
 }
@@ -116,15 +116,15 @@ describe('a drawing without a usable size gives no image', () => {
     { name: 'larger than a surface may be', drawing: [['setSize', 16385, 10]] },
     { name: 'a later size that is refused', drawing: [...SIZE, ['setSize', -1, 5]] },
   ];
-  test.each(cases)('$name', async ({ drawing }) => {
+  test.each(cases)('$name', ({ drawing }) => {
     const { canvas } = recordingCanvas();
-    expect(await drawingToDataUri(canvas, drawing)).toBe('');
+    expect(drawingToDataUri(canvas, drawing)).toBe('');
   });
 });
 
-test('a drawn chart reads back as a PNG data URI', async () => {
+test('a drawn chart reads back as a PNG data URI', () => {
   const { canvas } = recordingCanvas();
-  expect(await drawingToDataUri(canvas, [...SIZE, ['scale', 2, 2], ['fillStyle', '#ffffff'], ['fillRect', 0, 0, 900, 470]])).toBe(
-    'data:image/png;base64,iVBORw==',
+  expect(drawingToDataUri(canvas, [...SIZE, ['scale', 2, 2], ['fillStyle', '#ffffff'], ['fillRect', 0, 0, 900, 470]])).toBe(
+    'data:image/png;base64,AAAA',
   );
 });

@@ -20,8 +20,8 @@ export type Drawing = DrawOp[];
 export interface ReplayCanvas {
   width: number;
   height: number;
-  getContext(kind: '2d', settings?: { willReadFrequently?: boolean }): ReplayContext | null;
-  toBlob(done: (blob: Blob | null) => void, type: 'image/png'): void;
+  getContext(kind: '2d'): ReplayContext | null;
+  toDataURL(type: 'image/png'): string;
 }
 
 // The part of CanvasRenderingContext2D that a replay uses.
@@ -140,9 +140,7 @@ export function replayDrawing(canvas: ReplayCanvas, drawing: Drawing): boolean {
       // the size stays the same.
       canvas.width = Math.trunc(width);
       canvas.height = Math.trunc(height);
-      // Every drawing is read back as an image: a surface kept in main
-      // memory draws and reads back faster than one on the graphics card.
-      ctx = canvas.getContext('2d', { willReadFrequently: true });
+      ctx = canvas.getContext('2d');
       if (!ctx) return false;
       continue;
     }
@@ -151,21 +149,7 @@ export function replayDrawing(canvas: ReplayCanvas, drawing: Drawing): boolean {
   return ctx !== null;
 }
 
-// The bytes of a blob as a data URI of the given type.
-async function dataUri(blob: Blob, type: string): Promise<string> {
-  const bytes = new Uint8Array(await blob.arrayBuffer());
-  let binary = '';
-  const CHUNK = 0x8000; // fromCharCode takes its characters as arguments
-  for (let i = 0; i < bytes.length; i += CHUNK) binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  return `data:${type};base64,${btoa(binary)}`;
-}
-
-// The drawing as a PNG data URI, or "" when it gives no image. The canvas
-// is drawn at once; the browser encodes the image away from the page's
-// thread (the canvas must not be drawn on again before the promise settles).
-export function drawingToDataUri(canvas: ReplayCanvas, drawing: Drawing): Promise<string> {
-  if (!replayDrawing(canvas, drawing)) return Promise.resolve('');
-  return new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png')).then((blob) =>
-    blob ? dataUri(blob, 'image/png') : '',
-  );
+// The drawing as a PNG data URI, or "" when it gives no image.
+export function drawingToDataUri(canvas: ReplayCanvas, drawing: Drawing): string {
+  return replayDrawing(canvas, drawing) ? canvas.toDataURL('image/png') : '';
 }

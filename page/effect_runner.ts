@@ -10,8 +10,8 @@ export interface EffectPerformers {
   // Scrolls smoothly to the element with the id; nothing when it is absent.
   scrollIntoView(elementId: string): void;
   // The drawing replayed on its off-screen surface, as a PNG data URI; "" for
-  // no image. The surface is drawn on at once, the image may come later.
-  drawChart(surface: 'bar' | 'pie', drawing: Drawing): Promise<string>;
+  // no image.
+  drawChart(surface: 'bar' | 'pie', drawing: Drawing): string;
   // The document as HTML and the visible text of the report element (the
   // element matching `reportSelector` inside `elementId`) as plain text.
   copyReport(html: string, elementId: string, reportSelector: string): Promise<CopyState>;
@@ -28,13 +28,9 @@ export function runEffect(
       perform.wait(effect.delayMs, () => perform.scrollIntoView(effect.elementId));
       break;
     case 'renderCharts': {
-      // Both surfaces are drawn now and encoded side by side; the images go
-      // back together (a newer report's images are told apart by reportId).
       const bar = perform.drawChart('bar', effect.bar);
-      const pie = effect.pie ? perform.drawChart('pie', effect.pie) : Promise.resolve('');
-      void Promise.all([bar, pie]).then(([barImage, pieImage]) =>
-        dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar: barImage, pie: pieImage }),
-      );
+      const pie = effect.pie ? perform.drawChart('pie', effect.pie) : '';
+      dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie });
       break;
     }
     case 'copyToClipboard':

@@ -19,7 +19,7 @@ export function browserPerformers(): EffectPerformers {
       document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
     drawChart: (surface, drawing) => {
       const canvas = chartSurface(surface);
-      return canvas ? drawingToDataUri(canvas, drawing) : Promise.resolve('');
+      return canvas ? drawingToDataUri(canvas, drawing) : '';
     },
     copyReport,
     saveFile,

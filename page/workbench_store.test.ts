@@ -68,7 +68,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
 const noEffects: EffectPerformers = {
   wait: () => {},
   scrollIntoView: () => {},
-  drawChart: () => Promise.resolve(''),
+  drawChart: () => '',
   copyReport: async () => 'done',
   saveFile: () => {},
 };
@@ -151,7 +151,7 @@ describe('the store', () => {
     expect(held).toEqual(steps.map(([, holds]) => holds));
   });
 
-  test('effects run after the new state is out, and their outcomes go back to the session', async () => {
+  test('effects run after the new state is out, and their outcomes go back to the session', () => {
     const bar = [['setSize', 10, 10]] as [string, ...number[]][];
     const { session, received } = fakeSession((action) =>
       action.type === 'generateWeeklyReport'
@@ -163,15 +163,12 @@ describe('the store', () => {
       session,
       {
         ...noEffects,
-        drawChart: (surface) => (
-          markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), Promise.resolve('data:image/png;base64,x')
-        ),
+        drawChart: (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
       },
       async () => {},
     );
     store.dispatch({ type: 'generateWeeklyReport' });
     expect(markupWhenDrawn).toEqual(['bar:<p>周报</p>']);
-    await new Promise((resolve) => setTimeout(resolve, 0));
     expect(received).toEqual([
       { type: 'generateWeeklyReport' },
       { type: 'chartImagesRendered', reportId: 3, bar: 'data:image/png;base64,x', pie: '' },
