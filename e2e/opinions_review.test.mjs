@@ -211,6 +211,54 @@ test('excluding, marking for review and ticking, under the filters', () =>
     await keepOpinionScreenshot(page, 'opinions-review-filtered');
   }));
 
+// ---- a long list -------------------------------------------------------------------------------
+
+test('a long list draws the cards near the window; scrolling reaches every one, and an edit far down lasts', () =>
+  withOpinions(env, {}, async ({ page }) => {
+    const rows = Array.from({ length: 400 }, (_, i) => [`WO-${i}`, `第${i + 1}条：门店等待时间较长。`, '']);
+    const long = csvBytes(['工单号', SOURCE_HEADER, TARGET_HEADER], rows);
+    await importFile(page, { name: 'long.csv', bytes: long });
+    await runRewrite(page);
+    const drawn = page.locator('.opinion-list > article');
+    assert.ok((await drawn.count()) < 60, 'not every card is drawn');
+    assert.deepEqual(await drawn.first().evaluate((a) => [a.getAttribute('aria-posinset'), a.getAttribute('aria-setsize')]), ['1', '400']);
+
+    const scrollTo = (where) => page.evaluate((w) => {
+      const top = w === 'end' ? document.documentElement.scrollHeight : document.documentElement.scrollHeight * w;
+      window.scrollTo({ top, behavior: 'instant' });
+    }, where);
+    const inView = (card) => card.evaluate((a) => {
+      const box = a.getBoundingClientRect();
+      return box.bottom > 0 && box.top < window.innerHeight;
+    });
+    // The end of the page shows the last card.
+    await scrollTo('end');
+    await cardOf(page, 401).waitFor();
+    assert.equal(await inView(cardOf(page, 401)), true);
+    assert.equal(await cardOf(page, 401).getAttribute('aria-posinset'), '400');
+    await cardOf(page, 401).locator('textarea').fill('最后一条，已改');
+
+    // Halfway down, the cards drawn are those of the middle, in order.
+    await scrollTo(0.5);
+    await page.waitForFunction(() => {
+      const cards = [...document.querySelectorAll('.opinion-list > article')];
+      return cards.some((a) => { const box = a.getBoundingClientRect(); return box.top < innerHeight && box.bottom > 0; });
+    });
+    const middle = await drawn.evaluateAll((cards) => cards.map((a) =>
+      [Number(a.getAttribute('aria-posinset')), Number(a.querySelector('.opinion-item-meta > span').textContent.match(/\d+/)[0])]));
+    assert.ok(middle[0][0] > 100 && middle.at(-1)[0] < 300, `the middle drawn: ${middle[0][0]} to ${middle.at(-1)[0]}`);
+    for (const [position, row] of middle) assert.equal(row, position + 1);
+
+    // A filter and back: the edit is still there, and goes into the file.
+    await page.locator('.opinion-summary > button').filter({ hasText: '待复核' }).click();
+    await page.locator('.opinion-summary > button').filter({ hasText: '全部' }).click();
+    await scrollTo('end');
+    await cardOf(page, 401).waitFor();
+    assert.equal(await cardOf(page, 401).locator('textarea').inputValue(), '最后一条，已改');
+    const { bytes } = await downloadCsv(page);
+    assert.ok(bytes.toString('utf8').endsWith('\r\nWO-399,第400条：门店等待时间较长。,最后一条，已改'));
+  }));
+
 // ---- the download ----------------------------------------------------------------------------
 
 // The file the tool must write, worked out here from the rules on its own:

@@ -9,7 +9,22 @@ import type { OpinionStore } from './opinion_store';
 
 const TARGET_LABEL = '修改后开放意见';
 
-export const OpinionCard = memo(function OpinionCard({ id, store }: { id: string; store: OpinionStore }) {
+// `cardKey` names the card in the list's measurements; `position` and `count`
+// tell assistive technology where it stands in the whole list, of which only
+// a part may be drawn.
+export const OpinionCard = memo(function OpinionCard({
+  id,
+  cardKey,
+  position,
+  count,
+  store,
+}: {
+  id: string;
+  cardKey: string;
+  position: number;
+  count: number;
+  store: OpinionStore;
+}) {
   const [card, setCard] = useState(() => store.card(id));
   useEffect(() => {
     const unsubscribe = store.subscribeCard(id, setCard);
@@ -17,13 +32,25 @@ export const OpinionCard = memo(function OpinionCard({ id, store }: { id: string
     return unsubscribe;
   }, [store, id]);
   if (!card) return null;
-  return <CardBody card={card} send={store.dispatch} />;
+  return <CardBody card={card} send={store.dispatch} cardKey={cardKey} position={position} count={count} />;
 });
 
-function CardBody({ card, send }: { card: OpinionCardView; send: OpinionStore['dispatch'] }) {
+function CardBody({
+  card,
+  send,
+  cardKey,
+  position,
+  count,
+}: {
+  card: OpinionCardView;
+  send: OpinionStore['dispatch'];
+  cardKey: string;
+  position: number;
+  count: number;
+}) {
   const { id } = card;
   return (
-    <article class={`opinion-item is-${card.action}`}>
+    <article class={`opinion-item is-${card.action}`} data-key={cardKey} aria-posinset={position} aria-setsize={count}>
       <div class="opinion-item-meta">
         <span>{card.rowLabel}</span>
         <span class="opinion-pill">{card.pill}</span>

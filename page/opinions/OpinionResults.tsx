@@ -1,10 +1,8 @@
 // The results under review: the head with the download button, the filter
-// tabs with their counts, and the list of the cards the filter shows. The list
-// is drawn again only when the shown ids change; a card that changes redraws
-// itself (OpinionCard).
-import { memo } from 'preact/compat';
+// tabs with their counts, and the list of the cards the filter shows
+// (OpinionList).
 import type { OpinionResultsView } from '../generated/opinion_messages';
-import { OpinionCard } from './OpinionCard';
+import { OpinionList } from './OpinionList';
 import type { OpinionStore } from './opinion_store';
 
 export function OpinionResults({
@@ -52,25 +50,3 @@ export function OpinionResults({
     </section>
   );
 }
-
-// Keys are the ids; should the service give one id twice, the later cards
-// take a numbered key of their own.
-function cardKeys(ids: readonly string[]): string[] {
-  const seen = new Map<string, number>();
-  return ids.map((id) => {
-    const times = seen.get(id) ?? 0;
-    seen.set(id, times + 1);
-    return times === 0 ? id : `${id}\u0000${times}`;
-  });
-}
-
-const OpinionList = memo(function OpinionList({ shownIds, store }: { shownIds: readonly string[]; store: OpinionStore }) {
-  const keys = cardKeys(shownIds);
-  return (
-    <div class="opinion-list">
-      {shownIds.map((id, i) => (
-        <OpinionCard key={keys[i]} id={id} store={store} />
-      ))}
-    </div>
-  );
-});

@@ -1,7 +1,7 @@
 // The open-feedback screen (开放意见整理): a function of the core's snapshot
 // and cards. It opens its own store when it appears and closes it when it goes,
 // so every visit starts empty and nothing of a visit outlives it.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import { EmptyPreview } from '../EmptyPreview';
 import { ReportNav } from '../ReportNav';
 import { TopBar } from '../TopBar';
@@ -22,6 +22,12 @@ const EMPTY_STATE = {
   ],
 };
 
+// The parts that never change, made once: a new snapshot does not draw them again.
+const TOP_BAR = <TopBar subtitle="日报 · 周报 · 开放意见" status=" AI密钥仅存服务器" downloadLabel={null} />;
+const HERO = <OpinionHero />;
+const RULES = <OpinionRulesPanel />;
+const FOOTER = <footer>交付岚枢 · MiniMax语义整理 · 人工确认后写回CSV</footer>;
+
 export function OpinionWorkbench({
   open,
   onSwitch,
@@ -40,25 +46,28 @@ export function OpinionWorkbench({
     };
   }, [store]);
   // This screen's own button does nothing: the screen is already shown.
-  const switchMode = (mode: ReportMode) => {
-    if (mode !== 'opinions') onSwitch(mode);
-  };
+  const navigation = useMemo(
+    () => (
+      <ReportNav mode="opinions" label="功能类型" onSwitch={(mode) => mode !== 'opinions' && onSwitch(mode)} />
+    ),
+    [onSwitch],
+  );
 
   return (
     <>
-      <TopBar subtitle="日报 · 周报 · 开放意见" status=" AI密钥仅存服务器" downloadLabel={null} />
-      <ReportNav mode="opinions" label="功能类型" onSwitch={switchMode} />
-      <OpinionHero />
+      {TOP_BAR}
+      {navigation}
+      {HERO}
       <div class="opinion-workspace shell">
         <OpinionImportPanel snapshot={snapshot} store={store} />
-        <OpinionRulesPanel />
+        {RULES}
       </div>
       {snapshot.results ? (
         <OpinionResults results={snapshot.results} shownIds={shownIds} store={store} />
       ) : (
         <EmptyPreview empty={EMPTY_STATE} badge="Q9" />
       )}
-      <footer>交付岚枢 · MiniMax语义整理 · 人工确认后写回CSV</footer>
+      {FOOTER}
     </>
   );
 }
