@@ -70,7 +70,7 @@ bench-deps:
 	@if ! npm ls --prefix bench --silent >/dev/null 2>&1; then npm ci --prefix bench --no-audit --no-fund; fi
 
 # The page is built before the native build, which compiles it in: the page
-# benchmark drives corvana-report serve in Chromium.
+# benchmarks drive corvana-report serve in Chromium.
 bench: deps bench-deps
 	$(MAKE) page
 	$(MAKE) native
@@ -79,6 +79,7 @@ bench: deps bench-deps
 	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
 	node bench/daily_vs_duckdb.mjs --dir build/bench --native build/native --wasm build/wasm
 	node bench/page_bench.mjs --dir build/bench --cli build/native/corvana-report
+	node bench/opinions_bench.mjs --cli build/native/corvana-report
 
 clean:
 	rm -rf build
