@@ -73,6 +73,10 @@ void proceed(State& s, std::vector<OpinionEffect>& effects) {
 
 void startRun(State& s, std::vector<OpinionEffect>& effects) {
     if (s.records.empty() || s.run) return;
+    if (!accessCodeSendable(s.accessCode)) {
+        s.message = UNSENDABLE_ACCESS_CODE_MESSAGE;
+        return;
+    }
     s.message.clear();
     s.results.clear();
     s.run.emplace(OpinionRun{RewriteRun(s.records), s.accessCode});

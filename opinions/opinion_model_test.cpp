@@ -186,7 +186,7 @@ TEST(OpinionModel, ImportFailures) {
         SCOPED_TRACE(c.what);
         Screen screen;
         screen.dispatch(SetOpinionFilter{OpinionFilter::review});
-        screen.dispatch(SetAccessCode{"码"});
+        screen.dispatch(SetAccessCode{"code-7"});
         screen.importAndRun(3);
         ASSERT_TRUE(screen.snapshot().results);
         screen.dispatch(StartOpinionImport{});
@@ -199,7 +199,7 @@ TEST(OpinionModel, ImportFailures) {
         EXPECT_EQ(s.drop.title, "选择开放意见CSV");
         EXPECT_FALSE(s.process.enabled);
         EXPECT_FALSE(s.results);
-        EXPECT_EQ(s.accessCode, "码") << "an import leaves the access code";
+        EXPECT_EQ(s.accessCode, "code-7") << "an import leaves the access code";
         screen.dispatch(StartRewriteRun{});
         EXPECT_TRUE(screen.dispatch(DownloadOpinionCsv{}).effects.empty());
         screen.import("b.csv", csvWithRecords(2));
@@ -210,7 +210,7 @@ TEST(OpinionModel, ImportFailures) {
 TEST(OpinionModel, RunOfFortyRecordsInThreeBatches) {
     Screen screen;
     screen.import("回访.csv", csvWithRecords(40));
-    screen.dispatch(SetAccessCode{" 码 "});
+    screen.dispatch(SetAccessCode{" code 7 "});
     screen.dispatch(StartRewriteRun{});
     struct Step {
         std::string label;
@@ -234,7 +234,7 @@ TEST(OpinionModel, RunOfFortyRecordsInThreeBatches) {
         EXPECT_EQ(send.delayMs, 0);
         EXPECT_EQ(send.timeoutMs, REWRITE_TIMEOUT_MS);
         EXPECT_EQ(send.path, REWRITE_PATH);
-        EXPECT_EQ(send.headers, rewriteRequestHeaders(" 码 "));
+        EXPECT_EQ(send.headers, rewriteRequestHeaders(" code 7 "));
         const Json records = Json::parse(send.body).at("records");
         EXPECT_EQ(records.size(), step.batch);
         EXPECT_EQ(records.at(0).at("rowNumber"), firstRow);
@@ -336,13 +336,26 @@ TEST(OpinionModel, AccessCodeIsFixedWhenTheRunStarts) {
     screen.import("回访.csv", csvWithRecords(20));
     screen.dispatch(StartRewriteRun{});
     EXPECT_EQ(screen.request().headers, rewriteRequestHeaders("")) << "an empty code sends no header";
-    screen.dispatch(SetAccessCode{"新码"});
-    EXPECT_EQ(screen.snapshot().accessCode, "新码");
+    screen.dispatch(SetAccessCode{"new code"});
+    EXPECT_EQ(screen.snapshot().accessCode, "new code");
     screen.answer();
     EXPECT_EQ(screen.request().headers, rewriteRequestHeaders(""));
     screen.answer();
     screen.dispatch(StartRewriteRun{});
-    EXPECT_EQ(screen.request().headers, rewriteRequestHeaders("新码"));
+    EXPECT_EQ(screen.request().headers, rewriteRequestHeaders("new code"));
+}
+
+TEST(OpinionModel, ACodeNoHeaderCanCarryStartsNoRun) {
+    Screen screen;
+    screen.import("回访.csv", csvWithRecords(3));
+    screen.dispatch(SetAccessCode{"访问码"});
+    EXPECT_TRUE(screen.dispatch(StartRewriteRun{}).effects.empty());
+    EXPECT_EQ(screen.snapshot().message, UNSENDABLE_ACCESS_CODE_MESSAGE);
+    EXPECT_EQ(screen.snapshot().process.label, "开始整理开放意见") << "no run is under way";
+    screen.dispatch(SetAccessCode{"abc"});
+    screen.dispatch(StartRewriteRun{});
+    EXPECT_EQ(screen.request().headers, rewriteRequestHeaders("abc"));
+    EXPECT_EQ(screen.snapshot().message, "") << "the next run clears the message";
 }
 
 TEST(OpinionModel, NewImportAbandonsTheRun) {

@@ -132,6 +132,14 @@ std::string rewriteRequestBody(const std::vector<OpinionRecord>& batch) {
     return jsonText(body);
 }
 
+bool accessCodeSendable(std::string_view accessCode) {
+    for (const char c : accessCode) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!(byte == '\t' || (byte >= 0x20 && byte <= 0x7E))) return false;
+    }
+    return true;
+}
+
 std::vector<HttpHeader> rewriteRequestHeaders(std::string_view accessCode) {
     std::vector<HttpHeader> headers = {{"Content-Type", "application/json"}};
     // Sent exactly as typed, spaces included; an empty code sends no header.

@@ -28,6 +28,14 @@ std::vector<std::vector<OpinionRecord>> splitIntoBatches(const std::vector<Opini
 // {"records":[{"id":…,"rowNumber":2,"q9":…,"problemTag":…,"serviceProcessIssue":…}]}
 std::string rewriteRequestBody(const std::vector<OpinionRecord>& batch);
 
+// Whether an access code can travel in a request header: visible ASCII
+// characters, spaces and tabs only. Anything else (Chinese characters, line
+// breaks) cannot be sent as typed, so no run starts with it.
+bool accessCodeSendable(std::string_view accessCode);
+// What the screen says instead of starting such a run.
+inline constexpr std::string_view UNSENDABLE_ACCESS_CODE_MESSAGE =
+    "处理访问码只能包含英文字母、数字、空格和英文符号，请检查后重新输入";
+
 // Content-Type, and the access code as typed when it is not empty.
 std::vector<HttpHeader> rewriteRequestHeaders(std::string_view accessCode);
 

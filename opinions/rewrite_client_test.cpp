@@ -120,6 +120,26 @@ TEST(RewriteClient, RequestHeaders) {
     }
 }
 
+// A header carries visible ASCII, spaces and tabs; a code with anything else
+// cannot be sent as typed.
+TEST(RewriteClient, AccessCodesThatAHeaderCanCarry) {
+    const struct {
+        std::string code;
+        bool sendable;
+    } cases[] = {
+        {"", true},
+        {"Ab 12#x~!", true},
+        {" \tabc ", true},
+        {"访问码", false},
+        {"caf\xC3\xA9", false},
+        {"ab\ncd", false},
+        {"ab\rcd", false},
+        {std::string("ab\0cd", 5), false},
+        {"ab\x7F", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(accessCodeSendable(c.code), c.sendable) << "[" << c.code << "]";
+}
+
 TEST(RewriteClient, ReadsResultsWithTheirDefaults) {
     const std::vector<OpinionResult> results = readRewriteResults(R"({"results":[
         {"id":"row-2","rowNumber":2,"q9":"原文","problemTag":"售后-配件","action":"rewrite",
