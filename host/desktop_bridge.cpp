@@ -1,0 +1,138 @@
+#include "host/desktop_bridge.h"
+
+#include "output/json_text.h"
+
+namespace corvana::host {
+
+namespace {
+
+constexpr int LONGEST_CHECK_MS = 10 * 60 * 1000;
+
+}  // namespace
+
+std::string hostMarkScript(std::string_view serverBaseUrl) {
+    return "(() => {\n"
+           "  'use strict';\n"
+           "  const handler = window.webkit.messageHandlers." + std::string(BRIDGE_HANDLER_NAME) + ";\n"
+           "  const channels = new Map();\n"
+           "  let lastChannel = 0;\n"
+           "  const invoke = (operation, options, onEvent) => {\n"
+           "    const message = Object.assign({}, options, { operation });\n"
+           "    if (typeof onEvent === 'function') {\n"
+           "      message.channel = ++lastChannel;\n"
+           "      channels.set(message.channel, onEvent);\n"
+           "    }\n"
+           "    const settle = () => channels.delete(message.channel);\n"
+           "    return handler.postMessage(JSON.stringify(message)).then((text) => {\n"
+           "      settle();\n"
+           "      const reply = JSON.parse(text);\n"
+           "      if (reply.ok) return reply.value;\n"
+           "      throw new Error(reply.reason ? reply.error + ': ' + reply.reason : reply.error);\n"
+           "    }, (error) => { settle(); throw error; });\n"
+           "  };\n"
+           "  const deliver = (channel, event) => {\n"
+           "    const onEvent = channels.get(channel);\n"
+           "    if (onEvent) onEvent(event);\n"
+           "  };\n"
+           "  Object.defineProperty(window, 'corvanaHost', {\n"
+           "    value: Object.freeze({ serverBaseUrl: " + jsonText(Json(std::string(serverBaseUrl))) + ", invoke, deliver }),\n"
+           "    enumerable: false, configurable: false, writable: false,\n"
+           "  });\n"
+           "})();\n";
+}
+
+std::variant<BridgeCall, std::string> readBridgeMessage(std::string_view message) {
+    const Json json = Json::parse(message, nullptr, false);
+    if (!json.is_object()) return std::string("the message is not a JSON object");
+    const auto operation = json.find("operation");
+    if (operation == json.end() || !operation->is_string()) return std::string("the message names no operation");
+    const std::string name = operation->get<std::string>();
+    BridgeCall call{};
+    if (name == "check") {
+        call.operation = BridgeCall::Operation::check;
+        const auto timeout = json.find("timeoutMs");
+        if (timeout == json.end() || !timeout->is_number_integer() || *timeout <= 0 || *timeout > LONGEST_CHECK_MS) {
+            return std::string("check needs timeoutMs, a whole number of milliseconds from 1 to 600000");
+        }
+        call.timeoutMs = timeout->get<int>();
+    } else if (name == "downloadAndInstall") {
+        call.operation = BridgeCall::Operation::downloadAndInstall;
+        const auto channel = json.find("channel");
+        if (channel != json.end()) {
+            if (!channel->is_number_integer() || *channel <= 0 || *channel > 1'000'000'000) {
+                return std::string("channel must be a positive whole number");
+            }
+            call.channel = channel->get<int>();
+        }
+    } else if (name == "version") {
+        call.operation = BridgeCall::Operation::version;
+    } else if (name == "restart") {
+        call.operation = BridgeCall::Operation::restart;
+    } else {
+        return "unknown operation " + jsonText(Json(name));
+    }
+    return call;
+}
+
+std::string bridgeValueReply(std::string_view valueJson) {
+    return R"({"ok":true,"value":)" + std::string(valueJson) + "}";
+}
+
+std::string bridgeFailedReply() { return R"({"ok":false,"error":"failed"})"; }
+
+std::string bridgeRefusedReply(std::string_view reason) {
+    return jsonText(Json{{"ok", false}, {"error", "refused"}, {"reason", std::string(reason)}});
+}
+
+std::string downloadEventJson(const DownloadEvent& event) {
+    switch (event.kind) {
+        case DownloadEvent::Kind::started:
+            return event.length ? jsonText(Json{{"event", "Started"}, {"contentLength", *event.length}})
+                                : R"({"event":"Started"})";
+        case DownloadEvent::Kind::progress:
+            return jsonText(Json{{"event", "Progress"}, {"chunkLength", event.length.value_or(0)}});
+        case DownloadEvent::Kind::finished:
+            break;
+    }
+    return R"({"event":"Finished"})";
+}
+
+std::string deliveryScript(int channel, const DownloadEvent& event) {
+    return "window.corvanaHost.deliver(" + std::to_string(channel) + ", " + downloadEventJson(event) + ");";
+}
+
+void NoUpdates::version(Done done) { done(jsonText(Json(version_))); }
+
+void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
+                         const std::function<void(std::string reply)>& reply,
+                         const std::function<void(std::string script)>& deliver) {
+    const auto read = readBridgeMessage(message);
+    if (const auto* refusal = std::get_if<std::string>(&read)) {
+        reply(bridgeRefusedReply(*refusal));
+        return;
+    }
+    const BridgeCall call = std::get<BridgeCall>(read);
+    auto answer = [reply](std::optional<std::string> value) {
+        reply(value ? bridgeValueReply(*value) : bridgeFailedReply());
+    };
+    switch (call.operation) {
+        case BridgeCall::Operation::check:
+            updates.check(call.timeoutMs, answer);
+            break;
+        case BridgeCall::Operation::downloadAndInstall:
+            updates.downloadAndInstall(
+                [deliver, channel = call.channel](const DownloadEvent& event) {
+                    if (channel != 0) deliver(deliveryScript(channel, event));
+                },
+                answer);
+            break;
+        case BridgeCall::Operation::version:
+            updates.version(answer);
+            break;
+        case BridgeCall::Operation::restart:
+            updates.restart(answer);
+            break;
+    }
+}
+
+}  // namespace corvana::host

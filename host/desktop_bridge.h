@@ -1,0 +1,87 @@
+#pragma once
+// The bridge between the page and the desktop host: the page's side (the
+// host's mark, a frozen global `corvanaHost`, defined by a user script that
+// the page's policy does not govern) and the host's side (one JSON message
+// per call, exactly four operations, a JSON reply).
+//
+// The page calls `corvanaHost.invoke(operation, options, onEvent)`, which
+// posts {"operation": ..., ...options, "channel": n} to the message handler
+// BRIDGE_HANDLER_NAME and resolves with the reply's value or rejects with its
+// error. The events of a download arrive, in order, through
+// `corvanaHost.deliver(channel, event)`, which calls `onEvent`.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace corvana::host {
+
+inline constexpr std::string_view BRIDGE_HANDLER_NAME = "corvana";
+
+// The user script run in the page before its own: the mark with the call
+// centre's server base URL and the bridge's page side.
+std::string hostMarkScript(std::string_view serverBaseUrl);
+
+// A call of the page, once read.
+struct BridgeCall {
+    enum class Operation { check, downloadAndInstall, version, restart } operation;
+    int timeoutMs = 0;  // check: how long the check may take
+    int channel = 0;    // downloadAndInstall: where its events go (0: nowhere)
+};
+
+// The call in a message, or the reason it is refused: a message that is no
+// JSON object, an operation other than the four, or options of the wrong form.
+std::variant<BridgeCall, std::string> readBridgeMessage(std::string_view message);
+
+// The replies: {"ok":true,"value":...}, {"ok":false,"error":"failed"},
+// {"ok":false,"error":"refused","reason":...}.
+std::string bridgeValueReply(std::string_view valueJson);
+std::string bridgeFailedReply();
+std::string bridgeRefusedReply(std::string_view reason);
+
+// A download event as the page gets it: {"event":"Started","contentLength":n}
+// (no length when the server gives none), {"event":"Progress","chunkLength":n},
+// {"event":"Finished"}.
+struct DownloadEvent {
+    enum class Kind { started, progress, finished } kind;
+    std::optional<long long> length;
+};
+std::string downloadEventJson(const DownloadEvent& event);
+// The script that hands one event to the page's callback of `channel`.
+std::string deliveryScript(int channel, const DownloadEvent& event);
+
+// The update facility behind the bridge. Each operation answers once through
+// `done`: the reply's value as JSON text, or nothing for a failure.
+class UpdateFacility {
+public:
+    using Done = std::function<void(std::optional<std::string> valueJson)>;
+    using Events = std::function<void(const DownloadEvent&)>;
+    virtual ~UpdateFacility() = default;
+    virtual void check(int timeoutMs, Done done) = 0;
+    virtual void downloadAndInstall(Events events, Done done) = 0;
+    virtual void version(Done done) = 0;
+    virtual void restart(Done done) = 0;
+};
+
+// The stand-in until the host can update itself: the version is the
+// program's, every other operation fails.
+class NoUpdates final : public UpdateFacility {
+public:
+    explicit NoUpdates(std::string version) : version_(std::move(version)) {}
+    void check(int, Done done) override { done(std::nullopt); }
+    void downloadAndInstall(Events, Done done) override { done(std::nullopt); }
+    void version(Done done) override;
+    void restart(Done done) override { done(std::nullopt); }
+
+private:
+    std::string version_;
+};
+
+// Reads `message`, calls the facility and answers through `reply` once; the
+// download's events go to `deliver` (as scripts for the page) before it.
+void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
+                         const std::function<void(std::string reply)>& reply,
+                         const std::function<void(std::string script)>& deliver);
+
+}  // namespace corvana::host

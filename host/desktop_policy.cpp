@@ -1,0 +1,51 @@
+#include "host/desktop_policy.h"
+
+#include <stdexcept>
+
+#include "host/page_server.h"
+
+namespace corvana::host {
+
+std::string hostOrigin() { return std::string(HOST_SCHEME) + "://" + std::string(HOST_NAME); }
+
+std::string hostPageUrl() { return hostOrigin() + "/index.html"; }
+
+std::string desktopContentSecurityPolicy(std::string_view serverBaseUrl) {
+    // The shared policy ends with its connect-src directive: the two further
+    // sources join it.
+    static_assert(PAGE_CONTENT_SECURITY_POLICY.ends_with("connect-src 'self'"));
+    return std::string(PAGE_CONTENT_SECURITY_POLICY) + " " + std::string(serverBaseUrl) + " " + hostOrigin();
+}
+
+SchemeAnswer answerHostRequest(ResourceTable table, std::string_view path) {
+    const Resource* resource = findResource(table, path);
+    if (!resource) throw std::runtime_error("the page is not compiled into this program");
+    return {decompress(*resource), resource->mediaType};
+}
+
+HostPath hostPathOf(std::string_view url) {
+    const std::string origin = hostOrigin();
+    if (!url.starts_with(origin)) return {};
+    std::string_view rest = url.substr(origin.size());
+    if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return {};
+    rest = rest.substr(0, rest.find('#'));
+    return {true, rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest)};
+}
+
+NavigationDecision decideNavigation(std::string_view url, std::string_view serverBaseUrl) {
+    using Kind = NavigationDecision::Kind;
+    if (url == "about:blank" || url.starts_with("blob:" + hostOrigin() + "/") || url.starts_with("data:")) {
+        return {Kind::stay, {}};
+    }
+    if (const HostPath host = hostPathOf(url); host.ok) {
+        const std::string_view path = std::string_view(host.path).substr(0, host.path.find('?'));
+        if (path == "/" || path == "/index.html") return {Kind::stay, {}};
+        return {Kind::openExternally, std::string(serverBaseUrl) + host.path};
+    }
+    if (url.starts_with("https://") || url.starts_with("http://")) {
+        return {Kind::openExternally, std::string(url)};
+    }
+    return {Kind::refuse, {}};
+}
+
+}  // namespace corvana::host
