@@ -89,7 +89,7 @@ test('an import, a run, an edit and the download', { skip }, () => {
   assert.equal(update.snapshot.drop.detail, '共 10 行，识别到 3 条有效Q9');
   assert.equal(update.snapshot.process.enabled, true);
 
-  screen.dispatch({ type: 'setAccessCode', code: ' 码 ' });
+  screen.dispatch({ type: 'setAccessCode', code: ' code 7 ' });
   update = screen.dispatch({ type: 'startRewriteRun' });
   assert.equal(update.effects.length, 1);
   const send = update.effects[0];
@@ -97,7 +97,7 @@ test('an import, a run, an edit and the download', { skip }, () => {
   assert.equal(send.path, '/api/q9-rewrite');
   assert.equal(send.delayMs, 0);
   assert.equal(send.timeoutMs, 120000);
-  assert.deepEqual(send.headers.find((h) => h.name.toLowerCase() === 'x-q9-access-code')?.value, ' 码 ');
+  assert.deepEqual(send.headers.find((h) => h.name.toLowerCase() === 'x-q9-access-code')?.value, ' code 7 ');
   assert.deepEqual(JSON.parse(send.body).records.map((r) => r.id), ['row-2', 'row-5', 'row-6']);
   assert.equal(update.snapshot.process.label, 'AI处理中 0/3');
   assert.equal(update.snapshot.process.enabled, false);

@@ -10,7 +10,7 @@ const REQUEST: SendRewriteRequest = {
   path: '/api/q9-rewrite',
   headers: [
     { name: 'Content-Type', value: 'application/json' },
-    { name: 'x-q9-access-code', value: ' 码 ' },
+    { name: 'x-q9-access-code', value: ' code 7 ' },
   ],
   body: '{"records":[{"id":"row-2"}]}',
 };
@@ -58,7 +58,7 @@ describe('a rewrite request', () => {
     expect(init.body).toBe(REQUEST.body);
     expect(init.headers).toEqual([
       ['Content-Type', 'application/json'],
-      ['x-q9-access-code', ' 码 '],
+      ['x-q9-access-code', ' code 7 '],
     ]);
     f.calls[0].answer(new Response('{"error":"访问码错误"}', { status: 401 }));
     await settle();
