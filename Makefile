@@ -1,5 +1,6 @@
 # Corvana: the two commands of the README.
-#   make run    install what is missing, build, and serve the page (or run corvana-report ARGS="...")
+#   make run    install what is missing, build, and open the desktop window (with no display:
+#               serve the page; or run corvana-report ARGS="...")
 #   make test   install what is missing, build both targets, and run every test
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
@@ -7,7 +8,8 @@ SHELL := /bin/bash
 APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-dev \
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
   fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libboost-dev libbrotli-dev \
-  libsimdjson-dev libcurl4-openssl-dev time
+  libsimdjson-dev libcurl4-openssl-dev time \
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xdotool x11-utils x11-apps
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache
@@ -49,11 +51,16 @@ fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 
-# The page is built before the command line, which compiles it in.
+# The page is built before the programs, which compile it in. With ARGS,
+# corvana-report runs with them; else the desktop window opens, or, with no
+# display to open it on, serve publishes the page and prints its address.
 run: deps
 	$(MAKE) page
 	$(MAKE) native
-	./build/native/corvana-report $(if $(ARGS),$(ARGS),serve)
+	@if [ -n "$(ARGS)" ]; then ./build/native/corvana-report $(ARGS); \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./build/native/corvana-desktop; \
+	else echo "No display to open the Corvana window on: serving the page instead."; \
+	  ./build/native/corvana-report serve; fi
 
 # The page is built before the native build, which compiles it in.
 test: deps
@@ -80,6 +87,7 @@ bench: deps bench-deps
 	node bench/daily_vs_duckdb.mjs --dir build/bench --native build/native --wasm build/wasm
 	node bench/page_bench.mjs --dir build/bench --cli build/native/corvana-report
 	node bench/opinions_bench.mjs --cli build/native/corvana-report
+	node bench/desktop_startup.mjs --desktop build/native/corvana-desktop
 
 clean:
 	rm -rf build

@@ -39,7 +39,7 @@ foreach(_setting DESKTOP_VERSION DESKTOP_PRODUCT_NAME DESKTOP_PACKAGE_NAME DESKT
 endforeach()
 configure_file(cmake/desktop_config.h.in ${CMAKE_BINARY_DIR}/generated/desktop_config.h @ONLY)
 
-add_library(corvana_desktop_rules STATIC host/desktop_settings.cpp host/desktop_policy.cpp
+add_library(corvana_desktop_rules STATIC host/desktop_settings.cpp host/desktop_policy.cpp host/window.cpp
                                          host/desktop_bridge.cpp host/desktop_downloads.cpp)
 target_include_directories(corvana_desktop_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                                  PRIVATE ${CMAKE_BINARY_DIR}/generated)
@@ -48,4 +48,30 @@ target_compile_options(corvana_desktop_rules PRIVATE -Wall -Wextra)
 
 if(CORVANA_TESTS)
   target_link_libraries(host_tests PRIVATE corvana_desktop_rules)
+endif()
+
+# The window on GTK 3 and WebKitGTK 4.1. Without them (a machine set up
+# before they joined the Makefile's packages) the program is left out.
+pkg_check_modules(WEBKITGTK IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+if(NOT WEBKITGTK_FOUND)
+  message(WARNING "GTK 3 or WebKitGTK 4.1 is missing (apt-get install libgtk-3-dev libwebkit2gtk-4.1-dev): "
+                  "corvana-desktop is not built")
+  return()
+endif()
+# The program is one folder's files: the executable, with the page compiled in.
+add_executable(corvana-desktop host/desktop_main.cpp host/window_gtk.cpp)
+target_link_libraries(corvana-desktop PRIVATE corvana_desktop_rules corvana_page PkgConfig::WEBKITGTK Threads::Threads)
+target_compile_options(corvana-desktop PRIVATE -Wall -Wextra)
+
+# The window's tests under an X server that each starts for itself (Xvfb):
+# e2e_desktop_window measures the window from outside (xdotool, xwininfo, xwd),
+# e2e_desktop_webdriver drives the page inside it through WebKitWebDriver.
+if(CORVANA_TESTS)
+  find_program(NODE_EXECUTABLE node)
+  foreach(name window webdriver)
+    add_test(NAME e2e_desktop_${name}
+             COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
+                     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_${name}.test.mjs $<TARGET_FILE:corvana-desktop>)
+    set_tests_properties(e2e_desktop_${name} PROPERTIES TIMEOUT 300 LABELS browser)
+  endforeach()
 endif()

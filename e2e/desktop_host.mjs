@@ -1,0 +1,224 @@
+// What the desktop host's tests share: an X server of their own (Xvfb on a
+// display it picks), corvana-desktop started on it with a fresh home (its
+// download folder inside) and a stand-in xdg-open that records what it is
+// asked to open, the window found and measured with xdotool and xwininfo, a
+// screenshot of it as PNG under build/e2e-artifacts/, and a small WebDriver
+// client for WebKit's driver (WebKitWebDriver), which starts the host itself.
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { deflateSync } from 'node:zlib';
+
+const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+export const ARTIFACT_DIR = path.join(SOURCE_DIR, 'build', 'e2e-artifacts');
+export const DAILY_DIR = path.join(SOURCE_DIR, 'testdata', 'daily');
+// corvana-desktop: the test file's first argument (ctest passes it), else the native build's.
+export const DESKTOP = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'build', 'native', 'corvana-desktop'));
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Retries `probe` until it gives a value other than undefined/false, for up to `ms`.
+export async function until(probe, ms = 15000, what = 'the condition') {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined && value !== false && value !== null) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// ---- the X server and the host's surroundings -----------------------------------
+
+// An X server of 1920 × 1080 on a display number it chooses.
+export async function startXvfb() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let text = '';
+  const display = await new Promise((resolve, reject) => {
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  return { display, stop: () => server.kill() };
+}
+
+// A home of the test's own: the download folder "下载" named in its XDG user
+// folders, and xdg-open on PATH replaced by a script that appends its argument to
+// opened.txt.
+export function makeHome() {
+  const home = mkdtempSync(path.join(tmpdir(), 'corvana-desktop-'));
+  const config = path.join(home, '.config');
+  mkdirSync(config);
+  writeFileSync(path.join(config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/下载"\n');
+  const bin = path.join(home, 'bin');
+  mkdirSync(bin);
+  const opened = path.join(home, 'opened.txt');
+  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  return {
+    home,
+    downloads: path.join(home, '下载'),
+    opened: () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
+    env: (display) => ({
+      ...process.env,
+      DISPLAY: display,
+      HOME: home,
+      XDG_CONFIG_HOME: config,
+      XDG_DATA_HOME: path.join(home, '.local', 'share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      PATH: `${bin}:${process.env.PATH}`,
+      WAYLAND_DISPLAY: '',
+    }),
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+// ---- the window from outside ---------------------------------------------------------
+
+export function findWindow(display, title) {
+  const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'utf8',
+  });
+  return out.trim().split('\n').filter(Boolean).at(-1);
+}
+
+// The window's place and inner size on the screen.
+export function windowGeometry(display, id) {
+  const out = execFileSync('xwininfo', ['-id', id], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  const field = (name) => Number(out.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+    title: out.match(/xwininfo: Window id: \S+ "(.*)"/)?.[1],
+  };
+}
+
+export function xdotool(display, ...args) {
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+}
+
+// The window's pixels as a PNG file (xwd's dump of a 24-bit TrueColor window).
+export function screenshotWindow(display, id, file) {
+  const xwd = execFileSync('xwd', ['-id', id, '-silent'], { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 << 20 });
+  const header = (i) => xwd.readUInt32BE(i * 4);
+  const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colors] = [
+    header(0), header(4), header(5), header(7), header(11), header(12), header(19),
+  ];
+  if (bitsPerPixel !== 32) throw new Error(`xwd gave ${bitsPerPixel} bits per pixel`);
+  const pixels = headerSize + colors * 12;
+  const rows = Buffer.alloc(height * (width * 3 + 1));
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const v = byteOrder === 0 ? xwd.readUInt32LE(pixels + y * bytesPerLine + x * 4) : xwd.readUInt32BE(pixels + y * bytesPerLine + x * 4);
+      const at = y * (width * 3 + 1) + 1 + x * 3;
+      rows[at] = (v >> 16) & 0xff;
+      rows[at + 1] = (v >> 8) & 0xff;
+      rows[at + 2] = v & 0xff;
+    }
+  }
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, png(width, height, rows));
+  return { width, height, rows };
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function chunk(type, data) {
+  const out = Buffer.alloc(12 + data.length);
+  out.writeUInt32BE(data.length, 0);
+  out.write(type, 4, 'ascii');
+  data.copy(out, 8);
+  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+  return out;
+}
+function png(width, height, rows) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);  // 8-bit RGB
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// ---- WebDriver --------------------------------------------------------------------------
+
+async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// WebKit's driver on a free port, started with `env`; one session of the host
+// (started by the driver with --automation) through `session()`.
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  driver.stderr.on('data', (d) => (log += d));
+  const base = `http://127.0.0.1:${port}`;
+  const call = async (method, url, body) => {
+    const res = await fetch(base + url, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (json.value?.error) throw new Error(`${method} ${url}: ${json.value.error}: ${json.value.message}`);
+    return json.value;
+  };
+  await until(() => call('GET', '/status').then((s) => s.ready, () => false), 10000, 'the WebDriver');
+  const created = await call('POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: DESKTOP, args: ['--automation'] } },
+    },
+  });
+  const s = `/session/${created.sessionId}`;
+  const element = (found) => Object.values(found)[0];
+  const session = {
+    capabilities: created.capabilities,
+    execute: (script, ...args) => call('POST', `${s}/execute/sync`, { script, args }),
+    executeAsync: (script, ...args) => call('POST', `${s}/execute/async`, { script, args }),
+    find: async (css) => element(await call('POST', `${s}/element`, { using: 'css selector', value: css })),
+    findAll: async (css) => (await call('POST', `${s}/elements`, { using: 'css selector', value: css })).map(element),
+    click: (id) => call('POST', `${s}/element/${id}/click`, {}),
+    sendKeys: (id, text) => call('POST', `${s}/element/${id}/value`, { text }),
+    url: () => call('GET', `${s}/url`),
+    title: () => call('GET', `${s}/title`),
+    screenshot: async (file) => {
+      mkdirSync(path.dirname(file), { recursive: true });
+      writeFileSync(file, Buffer.from(await call('GET', `${s}/screenshot`), 'base64'));
+    },
+  };
+  return {
+    session,
+    log: () => log,
+    stop: async () => {
+      await call('DELETE', s).catch(() => {});
+      driver.kill();
+    },
+  };
+}

@@ -1,0 +1,68 @@
+// The desktop host's window on an X server of the test's own: its title, its
+// size and place at start, its minimum size, and a screenshot of the
+// workbench in it (build/e2e-artifacts/desktop_window.png).
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  ARTIFACT_DIR, DESKTOP, findWindow, makeHome, screenshotWindow, sleep, startXvfb, until, windowGeometry, xdotool,
+} from './desktop_host.mjs';
+
+let x;
+let home;
+let host;
+let hostLog = '';
+
+before(async () => {
+  x = await startXvfb();
+  home = makeHome();
+  host = spawn(DESKTOP, [], { env: home.env(x.display), stdio: ['ignore', 'pipe', 'pipe'] });
+  host.stdout.on('data', (d) => (hostLog += d));
+  host.stderr.on('data', (d) => (hostLog += d));
+});
+
+after(() => {
+  host?.kill();
+  x?.stop();
+  home?.remove();
+});
+
+test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 × 720', async () => {
+  const id = await until(() => {
+    try {
+      return findWindow(x.display, '岚枢');
+    } catch {
+      return undefined;
+    }
+  }, 20000, `the window (host output: ${hostLog})`);
+  const geometry = await until(() => {
+    const g = windowGeometry(x.display, id);
+    return g.width === 1440 ? g : undefined;
+  }, 5000, 'the window at its size');
+  assert.deepEqual(geometry, { x: (1920 - 1440) / 2, y: (1080 - 900) / 2, width: 1440, height: 900, title: '岚枢' });
+
+  // The workbench is drawn in it: a screenshot for a person to look at, and
+  // the page's accent colour somewhere in it.
+  const orangePixels = () => {
+    const shot = screenshotWindow(x.display, id, path.join(ARTIFACT_DIR, 'desktop_window.png'));
+    assert.equal(shot.width, 1440);
+    let accent = 0;
+    for (let i = 1; i + 2 < shot.rows.length; i += 3) {
+      if (shot.rows[i] > 200 && shot.rows[i + 1] > 90 && shot.rows[i + 1] < 150 && shot.rows[i + 2] < 90) accent++;
+    }
+    return accent > 100;
+  };
+  await until(orangePixels, 15000, "the workbench's orange in the window");
+
+  xdotool(x.display, 'windowsize', id, '800', '600');
+  // The window asks for its minimum again as soon as it learns of the resize.
+  await sleep(300);
+  await until(() => {
+    const g = windowGeometry(x.display, id);
+    return g.width >= 1100 && g.height >= 720;
+  }, 5000, 'the window back at 1100 × 720 or more');
+  xdotool(x.display, 'windowsize', id, '1600', '1000');
+  await until(() => windowGeometry(x.display, id).width === 1600, 5000, 'the window grown to 1600 wide');
+});

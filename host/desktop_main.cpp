@@ -1,0 +1,88 @@
+// corvana-desktop: the window showing the compiled-in page.
+//   corvana-desktop                  the window
+//   corvana-desktop --automation     the window, accepting a WebDriver session (tests)
+//   corvana-desktop --measure-start  the window; prints the times to the window, the
+//                                    page and the workbench, and ends (benchmark)
+// The configuration is built on a thread of its own with an 8 MiB stack
+// before the window exists; the window runs on the main thread.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include "host/page_resources.h"
+#include "host/window.h"
+
+namespace {
+
+using corvana::host::WindowConfiguration;
+
+constexpr std::size_t CONFIGURATION_STACK_BYTES = 8 * 1024 * 1024;
+constexpr int FAILURE_STATUS = 101;
+
+struct ConfigurationJob {
+    std::optional<WindowConfiguration> configuration;
+    std::string failure;
+};
+
+void* buildConfiguration(void* argument) {
+    auto* job = static_cast<ConfigurationJob*>(argument);
+    try {
+        job->configuration = corvana::host::windowConfiguration(corvana::host::desktopSettings(),
+                                                                corvana::host::pageResources());
+    } catch (const std::exception& e) {
+        job->failure = e.what();
+    }
+    return nullptr;
+}
+
+// Stops the program at once with `message`.
+[[noreturn]] void stop(std::string_view message) {
+    std::cerr << message << std::endl;
+    std::_Exit(FAILURE_STATUS);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConfigurationJob job;
+    pthread_attr_t attributes;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) != 0 ||
+        pthread_attr_setstacksize(&attributes, CONFIGURATION_STACK_BYTES) != 0 ||
+        pthread_create(&thread, &attributes, buildConfiguration, &job) != 0) {
+        stop("unable to create thread with 8MiB stack");
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    if (!job.configuration) {
+        std::cerr << "error while creating the configuration of Corvana: " << job.failure << std::endl;
+        return FAILURE_STATUS;
+    }
+
+    WindowConfiguration& configuration = *job.configuration;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--automation") {
+            configuration.automation = true;
+        } else if (argument == "--measure-start") {
+            configuration.measureStart = true;
+        } else {
+            std::cerr << "corvana-desktop: unknown argument " << argument << "\n"
+                      << "usage: corvana-desktop [--automation] [--measure-start]" << std::endl;
+            return 2;
+        }
+    }
+
+    corvana::host::NoUpdates updates(std::string(corvana::host::desktopSettings().version));
+    try {
+        return corvana::host::runWindow(configuration, updates);
+    } catch (const std::exception& e) {
+        std::cerr << "failed to run Corvana: " << e.what() << std::endl;
+        return FAILURE_STATUS;
+    }
+}
