@@ -3,9 +3,11 @@
 // test's own): the page sees itself hosted, the bridge answers and refuses,
 // the policy refuses other hosts while data: images load, any path answers
 // with the page, the six daily files give the report, a save lands in the
-// download folder without overwriting, and the installer link opens the
-// system's browser at the server.
+// download folder without overwriting, a copy reaches the X clipboard (read
+// with xclip) as HTML and as text through the clipboard and through the copy
+// command, and the installer link opens the system's browser at the server.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -126,6 +128,96 @@ test('the six daily files give the report, and its save lands in the download fo
   }, 15000, 'the second save');
   assert.deepEqual(names, [first, first.replace(/\.html$/, ' (1).html')].sort());
   await until(() => readFileSync(path.join(home.downloads, first), 'utf8').includes('</html>'), 5000, 'the whole file');
+});
+
+// The X clipboard read from outside the program, in one format; undefined
+// while its owner does not offer that format.
+function clipboard(format) {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', format], {
+      env: { ...process.env, DISPLAY: x.display },
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+      timeout: 5000,
+    });
+  } catch {
+    return undefined;
+  }
+}
+
+// Holds both of the clipboard's formats to the shown report: the HTML's text
+// and the plain text each equal the report's visible text (read as the page
+// reads it for a copy, with the whole report laid out), compared without
+// white space, which each side lays out its own way.
+async function clipboardBesideReport() {
+  // WebKit may end the plain text's lines with CR LF, in one format or both.
+  const lines = (t) => t?.replaceAll('\r\n', '\n');
+  const html = clipboard('text/html');
+  const text = lines(clipboard('UTF8_STRING'));
+  assert.equal(lines(clipboard('text/plain;charset=utf-8')), text);
+  const compact = (t) => t.replace(/\s+/g, '');
+  const { htmlText, reportText } = await s.execute(`
+    const region = document.getElementById('report-preview');
+    region.classList.add('is-copying');
+    try {
+      return { htmlText: new DOMParser().parseFromString(arguments[0], 'text/html').body.textContent,
+               reportText: region.querySelector('.feishu-report').innerText };
+    } finally {
+      region.classList.remove('is-copying');
+    }`, html);
+  assert.equal(compact(htmlText), compact(reportText), 'the HTML holds the report');
+  assert.equal(compact(text), compact(reportText), 'the plain text is the report\'s text');
+  for (const line of ['2025/11/3', '每日外呼表现', '张伟、李娜、赵磊', '合计\t15\t8\t53%']) assert.ok(text.includes(line), line);
+  return { html, text, reportText };
+}
+
+const COPY = '复制到飞书';
+const COPIED = '已复制，去飞书粘贴';
+
+test('a copy puts the report on the X clipboard as HTML and as text, also by the copy command when the clipboard refuses', async () => {
+  const copy = await s.execute(`
+    const button = document.querySelector('.toolbar-actions .button-primary');
+    button.scrollIntoView({ block: 'center', behavior: 'instant' });
+    // Records every use of the copy command, which stays the browser's own.
+    const run = document.execCommand.bind(document);
+    window.copyCommands = [];
+    document.execCommand = (command, ...rest) => {
+      const done = run(command, ...rest);
+      window.copyCommands.push([command, done]);
+      return done;
+    };
+    return button;`);
+  const buttonText = () => s.execute('return arguments[0].textContent.trim()', copy);
+  const copyCommands = () => s.execute('return window.copyCommands');
+  assert.equal(await buttonText(), COPY);
+  await sleep(300);
+  await s.click(Object.values(copy)[0]);
+  await until(async () => (await buttonText()) === COPIED, 10000, 'the copied mark');
+  // The clipboard took the entry without the copy command: the HTML is the
+  // page's document as WebKit writes it (its body, each element's styles
+  // resolved inline), the plain text exactly the report's visible text.
+  assert.deepEqual(await copyCommands(), []);
+  const first = await clipboardBesideReport();
+  assert.match(first.html, /^<article class="feishu-report daily-report"[^>]*>[^]*<\/article>$/);
+  assert.equal(first.text, first.reportText);
+
+  // The clipboard refuses the entry: the page selects the report and runs the
+  // copy command.
+  const BEFORE = 'before the second copy';
+  execFileSync('xclip', ['-selection', 'clipboard', '-i'], {
+    env: { ...process.env, DISPLAY: x.display },
+    input: BEFORE,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  assert.equal(clipboard('UTF8_STRING'), BEFORE);
+  await s.execute("navigator.clipboard.write = () => Promise.reject(new DOMException('refused', 'NotAllowedError'))");
+  await s.click(Object.values(copy)[0]);
+  await until(() => clipboard('UTF8_STRING') !== BEFORE, 10000, 'the second copy on the clipboard');
+  assert.deepEqual(await copyCommands(), [['copy', true]]);
+  await clipboardBesideReport();
+  assert.equal(await s.execute('return String(window.getSelection())'), '', 'the selection is cleared again');
+  assert.equal(await buttonText(), COPIED);
+  assert.equal(await s.execute("return document.querySelector('#report-preview [role=alert]')"), null);
 });
 
 test('the installer link opens the system browser at the server and the window stays', async () => {
