@@ -41,9 +41,10 @@ const std::string UNEXPECTED = "读取文件时发生意外错误：";
 
 class ReadThrows : public ::testing::TestWithParam<ThrowCase> {};
 
-// The thread that is not to throw waits in its first read until the other
-// one has begun its own and is about to throw, so that each case throws on
-// the thread it names whatever the timing.
+// Exactly one read throws: the first on the kind of thread the case names.
+// Every other read waits until that one is about to throw, so that each case
+// throws on the thread it names whatever the timing, and the message can
+// only name that file.
 TEST_P(ReadThrows, EndsTheReadWithAMessageNamingTheFile) {
     const ThrowCase& c = GetParam();
     const std::thread::id caller = std::this_thread::get_id();
@@ -54,10 +55,12 @@ TEST_P(ReadThrows, EndsTheReadWithAMessageNamingTheFile) {
         if ((std::this_thread::get_id() != caller) == c.onHelper) {
             bool first = false;
             if (throwing.compare_exchange_strong(first, true)) {
-                const std::lock_guard lock(mutex);
-                thrownFor = path;
+                {
+                    const std::lock_guard lock(mutex);
+                    thrownFor = path;
+                }
+                c.raise();
             }
-            c.raise();
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!throwing && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
