@@ -9,7 +9,8 @@ APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-d
   libcli11-dev nlohmann-json3-dev libicu-dev libcairo2-dev libpango1.0-dev \
   fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libboost-dev libbrotli-dev \
   libsimdjson-dev libcurl4-openssl-dev time \
-  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xdotool x11-utils x11-apps xclip
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xdotool x11-utils x11-apps xclip \
+  libsodium-dev libarchive-dev minisign
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache

@@ -1,0 +1,35 @@
+# The update facility's native parts (update/): semantic versions, the update
+# manifest, minisign signature checks and the archive of a release. Native
+# only: the desktop host uses them; the WebAssembly module never does.
+# - corvana_update: update/*.cpp but the tests;
+# - update_tests: update/*_test.cpp, run by ctest.
+if(EMSCRIPTEN OR CORVANA_FUZZ)
+  return()
+endif()
+
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+
+file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp)
+list(FILTER _update_sources EXCLUDE REGEX "_test\\.cpp$")
+add_library(corvana_update STATIC ${_update_sources})
+target_include_directories(corvana_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvana_update PRIVATE PkgConfig::SODIUM PkgConfig::LIBARCHIVE nlohmann_json::nlohmann_json)
+target_compile_options(corvana_update PRIVATE -Wall -Wextra)
+
+if(CORVANA_TESTS)
+  # The signature tests sign with Debian's minisign.
+  find_program(MINISIGN_EXECUTABLE minisign REQUIRED)
+  file(GLOB _update_tests CONFIGURE_DEPENDS update/*_test.cpp)
+  add_executable(update_tests ${_update_tests})
+  target_link_libraries(update_tests PRIVATE corvana_update PkgConfig::SODIUM PkgConfig::LIBARCHIVE
+                                             nlohmann_json::nlohmann_json GTest::gtest_main)
+  target_compile_options(update_tests PRIVATE -Wall -Wextra)
+  target_compile_definitions(update_tests PRIVATE
+    CORVANA_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    CORVANA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CORVANA_MINISIGN="${MINISIGN_EXECUTABLE}")
+  gtest_discover_tests(update_tests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST)
+endif()
