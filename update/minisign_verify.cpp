@@ -1,0 +1,135 @@
+#include "update/minisign_verify.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "update/update_error.h"
+
+namespace corvana::update {
+namespace {
+
+constexpr std::size_t PUBLIC_KEY_TEXT_SIZE = 152;
+constexpr std::string_view UNTRUSTED_COMMENT = "untrusted comment: ";
+constexpr std::string_view TRUSTED_COMMENT = "trusted comment: ";
+constexpr std::string_view LEGACY_ALGORITHM = "Ed";      // Ed25519 over the file
+constexpr std::string_view PREHASHED_ALGORITHM = "ED";   // Ed25519 over BLAKE2b-512 of the file
+constexpr std::size_t KEY_ID_SIZE = 8;
+constexpr std::size_t SIGNATURE_SIZE = crypto_sign_BYTES;                        // 64
+constexpr std::size_t SIGNATURE_LINE_SIZE = 2 + KEY_ID_SIZE + SIGNATURE_SIZE;  // 74
+constexpr std::size_t PREHASH_SIZE = crypto_generichash_BYTES_MAX;              // 64
+
+void initialiseSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) throw UpdateError("the signature library could not be initialised");
+}
+
+// The lines of a text with "\n" or "\r\n" endings; a final line break ends
+// the last line rather than starting an empty one.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        result.push_back(line);
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+    return result;
+}
+
+// A key id as minisign prints it: the little-endian number in 16 hex digits.
+std::string keyIdText(const std::uint8_t* id) {
+    std::string text;
+    for (std::size_t i = KEY_ID_SIZE; i-- > 0;) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", id[i]);
+        text += digits;
+    }
+    return text;
+}
+
+bool ed25519Holds(const std::uint8_t* signature, std::string_view message, const MinisignPublicKey& key) {
+    return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
+                                       message.size(), key.key.data()) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeBase64(std::string_view text) {
+    std::string bytes(text.size() / 4 * 3, '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+        return std::nullopt;
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64) {
+    if (base64.size() != PUBLIC_KEY_TEXT_SIZE) return std::nullopt;
+    const auto file = decodeBase64(base64);
+    if (!file) return std::nullopt;
+    const auto fileLines = lines(*file);
+    if (fileLines.size() != 2 || !fileLines[0].starts_with(UNTRUSTED_COMMENT)) return std::nullopt;
+    const auto keyLine = decodeBase64(fileLines[1]);
+    if (!keyLine || keyLine->size() != 2 + KEY_ID_SIZE + crypto_sign_PUBLICKEYBYTES ||
+        !keyLine->starts_with(LEGACY_ALGORITHM)) {
+        return std::nullopt;
+    }
+    MinisignPublicKey key;
+    std::copy_n(keyLine->begin() + 2, KEY_ID_SIZE, key.keyId.begin());
+    std::copy_n(keyLine->begin() + 2 + KEY_ID_SIZE, key.key.size(), key.key.begin());
+    return key;
+}
+
+std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
+                                    const MinisignPublicKey& key) {
+    initialiseSodium();
+    const auto signatureFile = decodeBase64(signatureBase64);
+    if (!signatureFile) throw UpdateError("the update's signature is not base64 text");
+    const auto signatureLines = lines(*signatureFile);
+    if (signatureLines.size() != 4 || !signatureLines[0].starts_with(UNTRUSTED_COMMENT) ||
+        !signatureLines[2].starts_with(TRUSTED_COMMENT)) {
+        throw UpdateError("the update's signature is not a minisign signature file");
+    }
+    const auto signatureLine = decodeBase64(signatureLines[1]);
+    const auto globalSignature = decodeBase64(signatureLines[3]);
+    if (!signatureLine || signatureLine->size() != SIGNATURE_LINE_SIZE || !globalSignature ||
+        globalSignature->size() != SIGNATURE_SIZE) {
+        throw UpdateError("the update's signature is not a minisign signature file");
+    }
+    const auto* line = reinterpret_cast<const std::uint8_t*>(signatureLine->data());
+    const std::string_view algorithm = std::string_view(*signatureLine).substr(0, 2);
+    if (algorithm != LEGACY_ALGORITHM && algorithm != PREHASHED_ALGORITHM) {
+        throw UpdateError("the update's signature uses an unknown algorithm");
+    }
+    if (!std::equal(key.keyId.begin(), key.keyId.end(), line + 2)) {
+        throw UpdateError("the update was signed with key " + keyIdText(line + 2) + ", not with the update key " +
+                          keyIdText(key.keyId.data()));
+    }
+    const std::uint8_t* signature = line + 2 + KEY_ID_SIZE;
+    bool fileHolds;
+    if (algorithm == PREHASHED_ALGORITHM) {
+        unsigned char hash[PREHASH_SIZE];
+        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                           nullptr, 0);
+        fileHolds = ed25519Holds(signature, std::string_view(reinterpret_cast<const char*>(hash), sizeof hash), key);
+    } else {
+        fileHolds = ed25519Holds(signature, file, key);
+    }
+    if (!fileHolds) throw UpdateError("the update's file does not match its signature");
+    const std::string_view trustedComment = signatureLines[2].substr(TRUSTED_COMMENT.size());
+    std::string signedComment(reinterpret_cast<const char*>(signature), SIGNATURE_SIZE);
+    signedComment += trustedComment;
+    if (!ed25519Holds(reinterpret_cast<const std::uint8_t*>(globalSignature->data()), signedComment, key)) {
+        throw UpdateError("the update signature's trusted comment does not match its global signature");
+    }
+    return std::string(trustedComment);
+}
+
+}  // namespace corvana::update
