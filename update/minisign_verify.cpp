@@ -21,6 +21,8 @@ constexpr std::size_t SIGNATURE_SIZE = crypto_sign_BYTES;                       
 constexpr std::size_t SIGNATURE_LINE_SIZE = 2 + KEY_ID_SIZE + SIGNATURE_SIZE;  // 74
 constexpr std::size_t PREHASH_SIZE = crypto_generichash_BYTES_MAX;              // 64
 
+constexpr std::string_view NOT_A_SIGNATURE_FILE = "the update's signature is not a minisign signature file";
+
 void initialiseSodium() {
     static const bool ready = sodium_init() >= 0;
     if (!ready) throw UpdateError("the signature library could not be initialised");
@@ -95,13 +97,13 @@ std::string verifyMinisignSignature(std::string_view file, std::string_view sign
     const auto signatureLines = lines(*signatureFile);
     if (signatureLines.size() != 4 || !signatureLines[0].starts_with(UNTRUSTED_COMMENT) ||
         !signatureLines[2].starts_with(TRUSTED_COMMENT)) {
-        throw UpdateError("the update's signature is not a minisign signature file");
+        throw UpdateError(std::string(NOT_A_SIGNATURE_FILE));
     }
     const auto signatureLine = decodeBase64(signatureLines[1]);
     const auto globalSignature = decodeBase64(signatureLines[3]);
     if (!signatureLine || signatureLine->size() != SIGNATURE_LINE_SIZE || !globalSignature ||
         globalSignature->size() != SIGNATURE_SIZE) {
-        throw UpdateError("the update's signature is not a minisign signature file");
+        throw UpdateError(std::string(NOT_A_SIGNATURE_FILE));
     }
     const auto* line = reinterpret_cast<const std::uint8_t*>(signatureLine->data());
     const std::string_view algorithm = std::string_view(*signatureLine).substr(0, 2);
