@@ -43,7 +43,7 @@ add_library(corvana_desktop_rules STATIC host/desktop_settings.cpp host/desktop_
                                          host/desktop_bridge.cpp host/desktop_downloads.cpp)
 target_include_directories(corvana_desktop_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                                  PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(corvana_desktop_rules PUBLIC corvana_resources PRIVATE corvana_core)
+target_link_libraries(corvana_desktop_rules PUBLIC corvana_resources corvana_update PRIVATE corvana_core)
 target_compile_options(corvana_desktop_rules PRIVATE -Wall -Wextra)
 
 if(CORVANA_TESTS)

@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include "host/desktop_policy.h"
+#include "update/minisign_verify.h"
 
 namespace corvana::host {
 
@@ -8,7 +9,7 @@ WindowConfiguration windowConfiguration(const DesktopSettings& settings, Resourc
     if (!isServerBaseUrl(settings.serverBaseUrl)) {
         throw std::runtime_error("the server base URL is not a scheme and a host: " + std::string(settings.serverBaseUrl));
     }
-    if (!decodeUpdatePublicKey(settings.updatePublicKey)) {
+    if (!update::decodeMinisignPublicKey(settings.updatePublicKey)) {
         throw std::runtime_error("the update public key is not a minisign public key");
     }
     const Resource* page = findResource(resources, "/index.html");
