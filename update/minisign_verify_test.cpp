@@ -53,8 +53,10 @@ protected:
         }
     }
     static void TearDownTestSuite() {
+        if (!folder_) return;
         fs::remove_all(*folder_);
         delete folder_;
+        folder_ = nullptr;
     }
 
     static std::string publicKeyText(const char* name) { return base64(readFile(*folder_ / (std::string(name) + ".pub"))); }
