@@ -1,0 +1,330 @@
+#include "update/archive_install.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace corvana::update {
+namespace {
+
+// One entry of a test archive.
+struct Entry {
+    char kind;  // 'f' file, 'd' folder, 'l' symbolic link, 'h' hard link, 'c' character device, 'p' pipe
+    std::string name;
+    std::string data;  // a file's contents or a link's target
+    int mode = 0644;
+};
+
+void writeArchive(const fs::path& file, const std::vector<Entry>& entries, bool gzip) {
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    if (gzip) archive_write_add_filter_gzip(a);
+    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK) << archive_error_string(a);
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_perm(entry, e.mode);
+        switch (e.kind) {
+            case 'f':
+                archive_entry_set_filetype(entry, AE_IFREG);
+                archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
+                break;
+            case 'd': archive_entry_set_filetype(entry, AE_IFDIR); break;
+            case 'l':
+                archive_entry_set_filetype(entry, AE_IFLNK);
+                archive_entry_set_symlink(entry, e.data.c_str());
+                break;
+            case 'h':
+                archive_entry_set_filetype(entry, AE_IFREG);
+                archive_entry_set_hardlink(entry, e.data.c_str());
+                break;
+            case 'c':
+                archive_entry_set_filetype(entry, AE_IFCHR);
+                archive_entry_set_rdevmajor(entry, 1);
+                archive_entry_set_rdevminor(entry, 3);
+                break;
+            case 'p': archive_entry_set_filetype(entry, AE_IFIFO); break;
+        }
+        ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << e.name << ": " << archive_error_string(a);
+        if (e.kind == 'f' && !e.data.empty()) {
+            ASSERT_EQ(archive_write_data(a, e.data.data(), e.data.size()), static_cast<la_ssize_t>(e.data.size()));
+        }
+        archive_entry_free(entry);
+    }
+    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// Every name under `folder` (links not followed) with its kind, sorted.
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const char kind = it->is_symlink() ? 'l' : it->is_directory() ? 'd' : 'f';
+        names.push_back(std::string(1, kind) + " " + it->path().lexically_relative(folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string incompressible(std::size_t size) {
+    std::mt19937 random(7);
+    std::string out(size, '\0');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
+}
+
+const Entry PROGRAM{'f', "bin/corvana-desktop", "#!/bin/sh\necho new\n", 0755};
+
+// <scratch>/app holds an installed version 1.1.0 that `current` points at;
+// <scratch>/outside holds a file that hostile archives aim at.
+class ArchiveInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = makePrivateTempFolder();
+        root = scratch / "app";
+        outside = scratch / "outside";
+        oldFolder = root / "versions" / "1.1.0-old";
+        fs::create_directories(oldFolder / "bin");
+        writeFile(oldFolder / "bin" / "corvana-desktop", "old");
+        fs::create_directory_symlink("versions/1.1.0-old", root / "current");
+        fs::create_directories(outside);
+        writeFile(outside / "target", "outside");
+        archivePath = scratch / "release.tar";
+        before = listing(scratch);
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    // Nothing was added, removed or switched anywhere in the scratch folder.
+    void expectUntouched() {
+        EXPECT_EQ(listing(scratch), before);
+        EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/1.1.0-old"));
+        EXPECT_EQ(readFile(outside / "target"), "outside");
+    }
+
+    // Undoes a wrongly accepted install, so that the next case starts clean.
+    void restore() {
+        for (const std::string& item : listing(scratch)) {
+            if (std::find(before.begin(), before.end(), item) == before.end()) fs::remove_all(scratch / item.substr(2));
+        }
+        fs::remove(root / "current");
+        fs::create_directory_symlink("versions/1.1.0-old", root / "current");
+    }
+
+    fs::path scratch, root, outside, oldFolder, archivePath;
+    std::vector<std::string> before;
+};
+
+TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
+    const std::vector<Entry> release = {
+        {'d', "./", "", 0755},
+        {'d', "bin", "", 0755},
+        PROGRAM,
+        {'f', "bin/helper", "helper", 04755},
+        {'f', "share/notes.txt", "notes"},
+        {'l', "bin/latest", "corvana-desktop"},
+        {'l', "share/bin", "../bin"},
+        {'h', "share/notes-copy.txt", "./share/notes.txt"},
+    };
+    // Plain tar first, then a gzip-compressed one over it.
+    fs::path previous = oldFolder;
+    for (const auto& [gzip, version] : {std::pair{false, "1.2.0"}, std::pair{true, "1.3.0"}}) {
+        SCOPED_TRACE(version);
+        writeArchive(archivePath, release, gzip);
+        const Installed installed = installRelease(archivePath, root, version);
+        const fs::path folder = installed.folder;
+
+        EXPECT_EQ(installed.previous, previous);
+        EXPECT_EQ(folder.parent_path(), root / "versions");
+        EXPECT_EQ(folder.filename().string().rfind(std::string(version) + "-", 0), 0u) << folder;
+        EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions") / folder.filename());
+        EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+        EXPECT_EQ(readFile(root / "current" / "share" / "bin" / "helper"), "helper");
+        EXPECT_EQ(fs::read_symlink(folder / "bin" / "latest"), fs::path("corvana-desktop"));
+        EXPECT_TRUE(fs::equivalent(folder / "share" / "notes-copy.txt", folder / "share" / "notes.txt"));
+
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0755));
+        EXPECT_NE(fs::status(folder / "bin" / "corvana-desktop").permissions() & fs::perms::owner_exec,
+                  fs::perms::none);
+        const fs::perms helper = fs::status(folder / "bin" / "helper").permissions();
+        EXPECT_NE(helper & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_EQ(helper & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
+
+        // The folder that ran before stays for the caller to remove.
+        EXPECT_EQ(readFile(previous / "bin" / "corvana-desktop"), previous == oldFolder ? "old" : PROGRAM.data);
+        std::vector<std::string> top;
+        for (const auto& item : fs::directory_iterator(root)) top.push_back(item.path().filename().string());
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"current", "versions"}));
+        previous = folder;
+    }
+}
+
+TEST_F(ArchiveInstall, RefusesEntriesThatLeaveTheFolder) {
+    const std::string outsideTarget = (outside / "target").string();
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* reason;
+    } cases[] = {
+        {"absolute name", {{'f', (outside / "planted").string(), "x"}}, "leaves the folder"},
+        {"../x", {{'f', "../planted", "x"}}, "leaves the folder"},
+        {"a/../../x", {{'f', "a/../../planted", "x"}}, "leaves the folder"},
+        {"climbing out of the root", {{'f', "bin/../../../../planted", "x"}}, "leaves the folder"},
+        {"symbolic link to /etc", {{'l', "etc", "/etc"}}, "leads out"},
+        {"symbolic link to ../..", {{'l', "up", "../.."}}, "leads out"},
+        {"symbolic link out of a subfolder", {{'l', "bin/up", "../../outside"}}, "leads out"},
+        {"symbolic link out through another link", {{'l', "here", "."}, {'l', "out", "here/.."}}, "leads out"},
+        {"file placed through a symbolic link", {{'l', "lib", "bin"}, {'f', "lib/planted", "x"}}, "through a link"},
+        {"hard link to an absolute name", {{'h', "passwd", outsideTarget}}, "hard link"},
+        {"hard link out", {{'h', "target", "../../../outside/target"}}, "hard link"},
+        {"replacing an unpacked file", {{'l', PROGRAM.name, "/etc/passwd"}}, "appears twice"},
+        {"replacing an unpacked file by a link inside", {{'l', PROGRAM.name, "helper"}}, "appears twice"},
+        {"character device", {{'c', "dev/null", ""}}, "device file"},
+        {"named pipe", {{'p', "pipe", ""}}, "device file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A good file first, so that something is already unpacked when the
+        // hostile entry comes.
+        std::vector<Entry> entries = {PROGRAM};
+        entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+        writeArchive(archivePath, entries, false);
+        try {
+            installRelease(archivePath, root, "6.6.6");
+            ADD_FAILURE() << "installed";
+            restore();
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+        fs::remove(archivePath);
+        expectUntouched();
+    }
+}
+
+TEST_F(ArchiveInstall, RefusesBrokenArchives) {
+    const std::vector<Entry> release = {PROGRAM, {'f', "share/data.bin", incompressible(200 * 1024)}};
+    const fs::path whole = scratch / "whole";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"truncated tar",
+         [&] {
+             writeArchive(whole, release, false);
+             fs::copy_file(whole, archivePath);
+             fs::resize_file(archivePath, fs::file_size(whole) / 2);
+         }},
+        {"truncated gzip",
+         [&] {
+             writeArchive(whole, release, true);
+             fs::copy_file(whole, archivePath);
+             fs::resize_file(archivePath, fs::file_size(whole) / 2);
+         }},
+        {"tar with a damaged header after a file",
+         [&] {
+             writeArchive(whole, release, false);
+             std::string bytes = readFile(whole);
+             // The second entry's header follows the first's 512-byte header and data block.
+             for (std::size_t i = 1024; i < 1040; ++i) bytes[i] = '#';
+             writeFile(archivePath, bytes);
+         }},
+        {"not an archive", [&] { writeFile(archivePath, std::string(4096, 'x')); }},
+        {"empty file", [&] { writeFile(archivePath, ""); }},
+        {"missing file", [] {}},
+        {"no file inside",
+         [&] {
+             writeArchive(archivePath, {{'d', "bin", "", 0755}}, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        fs::remove(whole);
+        EXPECT_THROW(installRelease(archivePath, root, "6.6.6"), UpdateError);
+        fs::remove(archivePath);
+        expectUntouched();
+    }
+}
+
+TEST_F(ArchiveInstall, SwitchRefusesACurrentThatIsNoLinkAndAFolderOutsideTheRoot) {
+    writeArchive(archivePath, {PROGRAM}, false);
+    const fs::path folder = unpackRelease(archivePath, root, "1.2.0");
+
+    EXPECT_THROW(switchCurrent(root, outside), UpdateError);
+    EXPECT_THROW(switchCurrent(root, root / "versions" / "missing"), UpdateError);
+    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/1.1.0-old"));
+
+    fs::remove(root / "current");
+    fs::create_directory(root / "current");
+    EXPECT_THROW(switchCurrent(root, folder), UpdateError);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / "current")));
+}
+
+TEST_F(ArchiveInstall, FirstInstallHasNoPreviousFolder) {
+    fs::remove(root / "current");
+    writeArchive(archivePath, {PROGRAM}, false);
+    const Installed installed = installRelease(archivePath, root, "1.2.0");
+    EXPECT_EQ(installed.previous, fs::path());
+    EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+}
+
+TEST(SafeVersionName, KeepsOnlyPlainCharacters) {
+    const struct {
+        std::string version;
+        std::string name;
+    } cases[] = {
+        {"1.2.0", "1.2.0"},
+        {"1.2.0-rc.1+build_7", "1.2.0-rc.1+build_7"},
+        {"../../etc", "_._.._etc"},
+        {"1.2/../x", "1.2_.._x"},
+        {".hidden", "_hidden"},
+        {"版", "___"},
+        {"", "version"},
+        {std::string(100, '9'), std::string(64, '9')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safeVersionName(c.version), c.name) << c.version;
+}
+
+TEST(PrivateTempFolder, IsNewAndOnlyForThisUser) {
+    const fs::path parent = makePrivateTempFolder();
+    const mode_t oldMask = ::umask(0377);
+    const fs::path first = makePrivateTempFolder(parent);
+    ::umask(oldMask);
+    const fs::path second = makePrivateTempFolder(parent);
+    for (const fs::path& folder : {parent, first, second}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(info.st_uid, ::getuid()) << folder;
+        EXPECT_EQ(folder.filename().string().rfind("corvana-update-", 0), 0u) << folder;
+    }
+    EXPECT_EQ(first.parent_path(), parent);
+    EXPECT_NE(first, second);
+    EXPECT_THROW(makePrivateTempFolder(parent / "missing"), UpdateError);
+    fs::remove_all(parent);
+}
+
+}  // namespace
+}  // namespace corvana::update
