@@ -85,8 +85,8 @@ bool linkTargetInside(const std::vector<std::string>& linkParts, std::string_vie
     return true;
 }
 
-[[noreturn]] void refuse(const char* name, std::string_view reason) {
-    throw UpdateError(std::string("refused archive entry \"") + (name ? name : "?") + "\": " + std::string(reason));
+[[noreturn]] void refuse(std::string_view name, std::string_view reason) {
+    throw UpdateError("refused archive entry \"" + std::string(name) + "\": " + std::string(reason));
 }
 
 // ARCHIVE_OK, or ARCHIVE_WARN for something the archive library could live
@@ -114,7 +114,7 @@ struct Unpacked {
     bool taken(const std::string& name) const { return files.count(name) || links.count(name); }
 };
 
-void copyData(archive* in, archive* out, const char* name) {
+void copyData(archive* in, archive* out, const std::string& name) {
     for (;;) {
         const void* block = nullptr;
         std::size_t size = 0;
@@ -149,8 +149,9 @@ void unpackInto(const fs::path& archivePath, const fs::path& folder) {
         if (r == ARCHIVE_EOF) break;
         if (!succeeded(r)) throw UpdateError("cannot read the archive: " + archiveMessage(in.get()));
 
-        const char* name = archive_entry_pathname(entry);
-        if (name == nullptr) refuse(name, "its name cannot be read");
+        const char* rawName = archive_entry_pathname(entry);
+        if (rawName == nullptr) refuse("?", "its name cannot be read");
+        const std::string name = rawName;  // the entry's own copy changes below
         auto parts = componentsInside(name);
         if (!parts) refuse(name, "its name leaves the folder");
         const std::string relative = joined(*parts);
@@ -212,12 +213,11 @@ void checkLinksOnDisk(const fs::path& folder) {
         if (!it->is_symlink()) continue;
         char resolved[PATH_MAX];
         const std::string relative = it->path().lexically_relative(folder).string();
-        if (::realpath(it->path().c_str(), resolved) == nullptr)
-            refuse(relative.c_str(), "it is a link that leads nowhere");
+        if (::realpath(it->path().c_str(), resolved) == nullptr) refuse(relative, "it is a link that leads nowhere");
         const std::string_view target(resolved);
         if (target != inside && !(target.size() > inside.size() && target.substr(0, inside.size()) == inside &&
                                   target[inside.size()] == '/')) {
-            refuse(relative.c_str(), "it is a link that leads out");
+            refuse(relative, "it is a link that leads out");
         }
     }
 }
@@ -272,10 +272,18 @@ fs::path unpackRelease(const fs::path& archive, const fs::path& root, std::strin
     // Made 0700, so nothing in it can be run by anyone else until it is complete.
     const fs::path folder = makeUniqueFolder(versions, safeVersionName(version) + "-");
     try {
-        unpackInto(archive, folder);
+        // libarchive refuses to write through any link on the way, so it is
+        // given the folder's name with the system's links resolved.
+        std::error_code canonicalError;
+        const fs::path resolved = fs::canonical(folder, canonicalError);
+        if (canonicalError) throw UpdateError("cannot resolve " + folder.string() + ": " + canonicalError.message());
+        unpackInto(archive, resolved);
         checkLinksOnDisk(folder);
         if (::chmod(folder.c_str(), 0755) != 0) failWithErrno("cannot set the mode of", folder);
         flushFileSystem(folder);
+    } catch (const fs::filesystem_error& failure) {
+        fs::remove_all(folder, error);
+        throw UpdateError(failure.what());
     } catch (...) {
         fs::remove_all(folder, error);
         throw;

@@ -281,10 +281,14 @@ TEST_F(ArchiveInstall, SwitchRefusesACurrentThatIsNoLinkAndAFolderOutsideTheRoot
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / "current")));
 }
 
-TEST_F(ArchiveInstall, FirstInstallHasNoPreviousFolder) {
+// The program's folder may be reached through a link of the system (a home
+// folder on another disk, say); only links inside the archive are refused.
+TEST_F(ArchiveInstall, FirstInstallThroughALinkedRootHasNoPreviousFolder) {
     fs::remove(root / "current");
+    const fs::path linkedRoot = scratch / "linked-app";
+    fs::create_directory_symlink("app", linkedRoot);
     writeArchive(archivePath, {PROGRAM}, false);
-    const Installed installed = installRelease(archivePath, root, "1.2.0");
+    const Installed installed = installRelease(archivePath, linkedRoot, "1.2.0");
     EXPECT_EQ(installed.previous, fs::path());
     EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
 }
