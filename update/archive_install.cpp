@@ -232,6 +232,17 @@ void flushFileSystem(const fs::path& folder) {
     if (r != 0) failWithErrno("cannot flush", folder);
 }
 
+// Removes a partly unpacked folder, first opening up folders whose modes
+// (0500, 0000, ...) would keep their contents from being removed.
+void removeUnpacked(const fs::path& folder) {
+    std::error_code error;
+    ::chmod(folder.c_str(), 0700);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) removeUnpacked(it->path());
+    }
+    fs::remove_all(folder, error);
+}
+
 std::string randomHex(std::size_t digits) {
     static const char HEX_DIGITS[] = "0123456789abcdef";
     std::random_device device;
@@ -282,10 +293,10 @@ fs::path unpackRelease(const fs::path& archive, const fs::path& root, std::strin
         if (::chmod(folder.c_str(), 0755) != 0) failWithErrno("cannot set the mode of", folder);
         flushFileSystem(folder);
     } catch (const fs::filesystem_error& failure) {
-        fs::remove_all(folder, error);
+        removeUnpacked(folder);
         throw UpdateError(failure.what());
     } catch (...) {
-        fs::remove_all(folder, error);
+        removeUnpacked(folder);
         throw;
     }
     return folder;
@@ -341,8 +352,7 @@ Installed installRelease(const fs::path& archive, const fs::path& root, std::str
     try {
         installed.previous = switchCurrent(root, installed.folder);
     } catch (...) {
-        std::error_code error;
-        fs::remove_all(installed.folder, error);
+        removeUnpacked(installed.folder);
         throw;
     }
     return installed;

@@ -202,6 +202,9 @@ TEST_F(ArchiveInstall, RefusesEntriesThatLeaveTheFolder) {
         {"replacing an unpacked file by a link inside", {{'l', PROGRAM.name, "helper"}}, "appears twice"},
         {"character device", {{'c', "dev/null", ""}}, "device file"},
         {"named pipe", {{'p', "pipe", ""}}, "device file"},
+        {"device after a folder closed to everyone",
+         {{'d', "locked", "", 0}, {'f', "locked/file", "x"}, {'c', "locked-out", ""}},
+         "device file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
