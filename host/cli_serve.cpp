@@ -65,9 +65,13 @@ void addServeCommand(CLI::App& app, Io& io) {
     cmd->add_option("--rewrite-service", *rewriteService,
                     "改写服务的地址（如 https://服务器/api/q9-rewrite）：页面的 POST /api/q9-rewrite 转发至此；"
                     "不给则开放意见整理无法处理");
-    cmd->callback([&io, host, port, rewriteService] {
+    auto desktopDir = std::make_shared<std::optional<std::string>>();
+    cmd->add_option("--desktop-dir", *desktopDir,
+                    "桌面版发布目录（含 latest.json 与 releases/）：其中的文件以 /desktop/… 提供；"
+                    "不给则 /desktop/… 一律 404");
+    cmd->callback([&io, host, port, rewriteService, desktopDir] {
         try {
-            host::ModulePageServer server(host::pageResources(), *rewriteService);
+            host::ModulePageServer server(host::pageResources(), *rewriteService, *desktopDir);
             const int bound = server.bind(*host, *port);
             io.out << "岚枢已启动：" << pageAddress(*host, bound) << "\n按 Ctrl+C 停止。" << std::endl;
             if (!serveUntilInterrupted(server)) throw UserError("服务意外中止。");

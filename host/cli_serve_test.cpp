@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +40,7 @@ TEST(CliServe, ServesUntilInterruptedOrTerminated) {
         const int port = std::stoi(started.substr(prefix.size()));
         EXPECT_EQ(serve.readLine(), "按 Ctrl+C 停止。");
 
-        const auto res = host::fetch(port, "GET", "/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe");
+        const auto res = host::fetch(port, "GET", "/weekly/2026-12");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, decompress(*host::findResource(host::pageResources(), "/index.html")));
@@ -105,6 +108,39 @@ TEST(CliServe, ForwardsTheRewriteServiceWhenGivenOne) {
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->body, "{\"error\":\"服务器未配置改写服务，无法处理开放意见。\"}");
     EXPECT_EQ(codes.size(), 1u);
+}
+
+// With --desktop-dir the folder's files are served under /desktop/; without,
+// /desktop/ is not found (and never answered with the page); a folder that
+// does not exist stops the start.
+TEST(CliServe, ServesTheDesktopFolderWhenGivenOne) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("corvana-serve-desktop-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "releases");
+    std::ofstream(dir / "latest.json") << "{\"version\":\"1.1.0\"}";
+
+    ServeProcess publishing({"serve", "--port", "0", "--desktop-dir", dir.string()});
+    const int port = servedPort(publishing);
+    const auto manifest = host::fetch(port, "GET", "/desktop/latest.json");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->status, 200);
+    EXPECT_EQ(manifest->body, "{\"version\":\"1.1.0\"}");
+    EXPECT_EQ(manifest->header("Content-Length"), std::to_string(manifest->body.size()));
+    const auto outside = host::fetch(port, "GET", "/desktop/%2e%2e/latest.json");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->status, 404);
+
+    ServeProcess alone({"serve", "--port", "0"});
+    const auto absent = host::fetch(servedPort(alone), "GET", "/desktop/latest.json");
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->status, 404);
+
+    const std::string missing = (dir / "missing").string();
+    const CliResult refused = run({"serve", "--port", "0", "--desktop-dir", missing});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "桌面版发布目录不存在或不是目录：“" + missing + "”。\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

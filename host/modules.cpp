@@ -64,7 +64,8 @@ std::string renderChartDataUri(const Drawing& drawing) {
     return uri;
 }
 
-ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService)
+ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService,
+                                   const std::optional<std::string>& desktopDir)
     : module_(pageServerModule()) {
     std::vector<CorvanaResource> files;
     files.reserve(resources.size());
@@ -74,7 +75,8 @@ ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<
     }
     std::string refusal;
     server_ = module_.create(files.data(), files.size(), rewriteService ? rewriteService->data() : nullptr,
-                             rewriteService ? rewriteService->size() : 0, appendText, &refusal);
+                             rewriteService ? rewriteService->size() : 0, desktopDir ? desktopDir->data() : nullptr,
+                             desktopDir ? desktopDir->size() : 0, appendText, &refusal);
     if (server_ == nullptr) throw UserError(refusal);
 }
 

@@ -16,13 +16,16 @@ namespace corvana::host {
 std::string renderChartDataUri(const Drawing& drawing);
 
 // PageServer (host/page_server.h) with the way to the rewrite service
-// (host/rewrite_proxy.h), run by the page server module: the same methods,
+// (host/rewrite_proxy.h) and the desktop program's releases
+// (host/desktop_files.h), run by the page server module: the same methods,
 // refusals and threads.
 class ModulePageServer {
 public:
     // The resources' bytes must outlive the server (the program's page table
-    // does). Throws UserError when `rewriteService` is not an http(s) address.
-    explicit ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService = {});
+    // does). Throws UserError when `rewriteService` is not an http(s) address
+    // or `desktopDir` is not an existing folder.
+    explicit ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService = {},
+                              const std::optional<std::string>& desktopDir = {});
     ~ModulePageServer();
     ModulePageServer(const ModulePageServer&) = delete;
     ModulePageServer& operator=(const ModulePageServer&) = delete;

@@ -208,8 +208,12 @@ public:
         http::response<http::string_body> res(static_cast<http::status>(answer.status), version_);
         for (auto& [name, value] : answer.headers) res.insert(name, value);
         addSecurityHeaders(res);
-        res.body() = std::move(answer.body);
         res.keep_alive(keepAlive_);
+        if (head_ && res.find(http::field::content_length) != res.end()) {
+            // A HEAD answer keeps the length its route gave and sends no body.
+            return send(std::move(res));
+        }
+        res.body() = std::move(answer.body);
         res.prepare_payload();
         send(std::move(res));
     }
@@ -280,6 +284,7 @@ private:
         auto& req = parser_->get();
         version_ = req.version();
         keepAlive_ = req.keep_alive();
+        head_ = req.method() == http::verb::head;
         if (route_) return handOver(route_->handler, req);
         if (req.method() != http::verb::get && req.method() != http::verb::head) {
             auto res = plainTextResponse(http::status::method_not_allowed, version_, "405 Method Not Allowed\n");
@@ -385,6 +390,7 @@ private:
     const Route* route_ = nullptr;  // the route of the request being read, if it has one
     unsigned version_ = 11;
     bool keepAlive_ = true;
+    bool head_ = false;
     std::shared_ptr<PendingAnswer::State> pending_;  // while a route owes the answer
 };
 

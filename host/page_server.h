@@ -64,7 +64,8 @@ struct HttpRequest {
 };
 
 // A route's answer. The server adds the security headers, Content-Length and
-// Connection.
+// Connection; to a HEAD request, a Content-Length the route gives stays and
+// no body is sent.
 struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;

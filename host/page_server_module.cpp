@@ -7,17 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "host/desktop_files.h"
 #include "host/module_interface.h"
 #include "host/page_server.h"
 #include "host/resources.h"
 #include "host/rewrite_proxy.h"
 
 // The page's files as the server reads them, pointing into the program's
-// table, and the server of them with the way to the rewrite service.
+// table, and the server of them with the way to the rewrite service and the
+// desktop program's releases.
 struct CorvanaPageServer {
-    CorvanaPageServer(std::vector<corvana::host::Resource> files, const std::optional<std::string>& rewriteService)
+    CorvanaPageServer(std::vector<corvana::host::Resource> files, const std::optional<std::string>& rewriteService,
+                      const std::optional<std::string>& desktopDir)
         : resources(std::move(files)), server(resources) {
         corvana::host::serveRewriteService(server, rewriteService);
+        corvana::host::serveDesktopFiles(server, desktopDir);
     }
     std::vector<corvana::host::Resource> resources;
     corvana::host::PageServer server;
@@ -31,7 +35,8 @@ void tell(CorvanaTextSink sink, void* context, const std::exception& e) {
 }
 
 CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, const char* rewriteService,
-                                size_t rewriteServiceLength, CorvanaTextSink refusal, void* context) {
+                                size_t rewriteServiceLength, const char* desktopDir, size_t desktopDirLength,
+                                CorvanaTextSink refusal, void* context) {
     try {
         std::vector<corvana::host::Resource> files;
         files.reserve(count);
@@ -42,7 +47,9 @@ CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, 
         }
         std::optional<std::string> service;
         if (rewriteService != nullptr) service.emplace(rewriteService, rewriteServiceLength);
-        return new CorvanaPageServer(std::move(files), service);
+        std::optional<std::string> desktop;
+        if (desktopDir != nullptr) desktop.emplace(desktopDir, desktopDirLength);
+        return new CorvanaPageServer(std::move(files), service, desktop);
     } catch (const std::exception& e) {
         tell(refusal, context, e);
         return nullptr;
