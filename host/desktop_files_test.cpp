@@ -146,6 +146,16 @@ TEST_F(DesktopFiles, WithoutAFolderDesktopPathsAreNotFoundAndOthersGetThePage) {
             EXPECT_EQ(reply->status, 404) << method << " " << target;
         }
     }
+    // The 404 to HEAD carries no body, so the next answer on the connection reads whole.
+    TestConnection connection(server.port());
+    const auto head = connection.request("HEAD", "/desktop/latest.json");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 404);
+    const auto next = connection.request("GET", "/desktop/latest.json");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 404);
+    EXPECT_EQ(next->body, "404 Not Found\n");
+
     const auto page = fetch(server.port(), "GET", "/weekly/report");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);

@@ -209,8 +209,10 @@ public:
         for (auto& [name, value] : answer.headers) res.insert(name, value);
         addSecurityHeaders(res);
         res.keep_alive(keepAlive_);
-        if (head_ && res.find(http::field::content_length) != res.end()) {
-            // A HEAD answer keeps the length its route gave and sends no body.
+        if (head_) {
+            // A HEAD answer describes its GET without a body: the length the
+            // route gave, or else that of the body it would have sent.
+            if (res.find(http::field::content_length) == res.end()) res.content_length(answer.body.size());
             return send(std::move(res));
         }
         res.body() = std::move(answer.body);

@@ -64,8 +64,8 @@ struct HttpRequest {
 };
 
 // A route's answer. The server adds the security headers, Content-Length and
-// Connection; to a HEAD request, a Content-Length the route gives stays and
-// no body is sent.
+// Connection; to a HEAD request no body is sent, and a Content-Length the
+// route gives stays.
 struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
