@@ -13,7 +13,7 @@ import { after, before } from 'node:test';
 
 import { startContractServer } from './rewrite_contract_server.mjs';
 import { launchBrowser, startServer } from './workbench_browser.mjs';
-import { CLI, keepScreenshot } from './workbench_page.mjs';
+import { CLI, keepScreenshot, openWorkbench } from './workbench_page.mjs';
 
 export const SOURCE_HEADER = 'Q9备注/用户其他的意见和建议';
 export const TARGET_HEADER = '修改后开放意见';
@@ -44,8 +44,8 @@ export function useOpinionPage({ through }) {
 // Sends the page's requests to the rewrite service to the stand-in; `fault`,
 // when set, decides instead: a Playwright abort reason (the request gets no
 // answer at all).
-export async function routeToService(context, env, { fault } = {}) {
-  await context.route('**/api/q9-rewrite', async (route) => {
+export async function routeToService(page, env, { fault } = {}) {
+  await page.route('**/api/q9-rewrite', async (route) => {
     if (fault) return route.abort(fault);
     const response = await route.fetch({ url: env.service.url });
     return route.fulfill({ response });
@@ -53,27 +53,20 @@ export async function routeToService(context, env, { fault } = {}) {
 }
 
 // A fresh context (locale zh-CN, viewport as given) with the workbench opened
-// and switched to 开放意见整理. `problems` collects page errors, console
-// errors and dialogs; `expectedConsole` lists patterns of console errors a
-// test causes on purpose (a refused connection).
+// (openWorkbench) and switched to 开放意见整理. `problems` collects page
+// errors, console errors and dialogs; `expectedConsole` lists patterns of
+// console errors a test causes on purpose (a refused connection).
 export async function openOpinions(env, { viewport = { width: 1440, height: 900 }, fault, prepare } = {}) {
-  const context = await env.browser.newContext({ locale: 'zh-CN', viewport });
-  if (env.through === 'browser') await routeToService(context, env, { fault });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  const opened = await openWorkbench(env, {
+    viewport,
+    prepare: async (page) => {
+      if (env.through === 'browser') await routeToService(page, env, { fault });
+      if (prepare) await prepare(page);
+    },
   });
-  page.on('dialog', (dialog) => {
-    problems.push(`dialog: ${dialog.message()}`);
-    void dialog.dismiss();
-  });
-  if (prepare) await prepare(page);
-  await page.goto(env.server.url);
-  await page.getByRole('button', { name: '开放意见整理' }).click();
-  await page.locator('.opinion-import').waitFor();
-  return { context, page, problems };
+  await opened.page.getByRole('button', { name: '开放意见整理' }).click();
+  await opened.page.locator('.opinion-import').waitFor();
+  return opened;
 }
 
 // Runs `use` on the open-feedback screen with the stand-in's plan set, closes
