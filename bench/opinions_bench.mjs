@@ -18,6 +18,7 @@ import { existsSync } from 'node:fs';
 import os from 'node:os';
 
 import { startContractServer } from '../e2e/rewrite_contract_server.mjs';
+import { keystrokeTiming } from './keystroke_timing.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 
 const IMPORT_TARGET_MS = 300;
@@ -127,25 +128,9 @@ function pageInstruments() {
       this.timing = whenShown(() => clickAt, () =>
         document.querySelector('.opinion-summary .is-active')?.firstElementChild?.textContent === label && listed() === count);
     },
-    // As in bench/page_bench.mjs: the next input event's handlers and render,
-    // then the next frame to the first task after it.
+    // The next keystroke's timing (bench/keystroke_timing.mjs).
     armKeystroke() {
-      this.timing = new Promise((resolve) => {
-        let inputAt = 0;
-        window.addEventListener('input', () => { inputAt = performance.now(); }, { capture: true, once: true });
-        window.addEventListener('input', () => {
-          const handledAt = performance.now();
-          requestAnimationFrame(() => {
-            const frameAt = performance.now();
-            setTimeout(() => {
-              const paintedAt = performance.now();
-              const handled = handledAt - inputAt;
-              const frame = paintedAt - frameAt;
-              resolve({ handled, frame, work: handled + frame, painted: paintedAt - inputAt });
-            }, 0);
-          });
-        }, { once: true });
-      });
+      this.timing = window.keystrokeTiming();
     },
   };
 }
@@ -241,6 +226,7 @@ const browser = await launchBrowser();
 let failed = false;
 try {
   const context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1440, height: 900 } });
+  await context.addInitScript(keystrokeTiming);
   await context.addInitScript(pageInstruments);
   if (options.through === 'browser') {
     await context.route('**/api/q9-rewrite', async (route) => route.fulfill({ response: await route.fetch({ url: service.url }) }));

@@ -29,6 +29,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { keystrokeTiming } from './keystroke_timing.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 
 // Targets, with the figures measured before (null: none measured).
@@ -173,29 +174,9 @@ function pageInstruments() {
         observer.observe(document.body, { subtree: true, childList: true, attributes: true });
       });
     },
-    // The next input event of a text field: from the event to the end of its
-    // handlers (the last one is this listener on the window; the core's
-    // dispatch and the render it causes, a microtask, run before it), and from
-    // the start of the next frame to the first task after it (the frame's
-    // style, layout and paint). `work` is the two together: the wait for the
-    // frame between them is left out; `painted` counts it.
+    // The next keystroke's timing (bench/keystroke_timing.mjs).
     armKeystroke() {
-      this.timing = new Promise((resolve) => {
-        let inputAt = 0;
-        window.addEventListener('input', () => { inputAt = performance.now(); }, { capture: true, once: true });
-        window.addEventListener('input', () => {
-          const handledAt = performance.now();
-          requestAnimationFrame(() => {
-            const frameAt = performance.now();
-            setTimeout(() => {
-              const paintedAt = performance.now();
-              const handled = handledAt - inputAt;
-              const frame = paintedAt - frameAt;
-              resolve({ handled, frame, work: handled + frame, painted: paintedAt - inputAt });
-            }, 0);
-          });
-        }, { once: true });
-      });
+      this.timing = window.keystrokeTiming();
     },
   };
 }
@@ -417,6 +398,7 @@ const browser = await launchBrowser();
 let failed = false;
 try {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript(keystrokeTiming);
   await context.addInitScript(pageInstruments);
   const page = await context.newPage();
   const faultUs = pageFaultMicroseconds();
