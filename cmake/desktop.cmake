@@ -39,12 +39,23 @@ foreach(_setting DESKTOP_VERSION DESKTOP_PRODUCT_NAME DESKTOP_PACKAGE_NAME DESKT
 endforeach()
 configure_file(cmake/desktop_config.h.in ${CMAKE_BINARY_DIR}/generated/desktop_config.h @ONLY)
 
-add_library(corvana_desktop_rules STATIC host/desktop_settings.cpp host/desktop_policy.cpp host/window.cpp
-                                         host/desktop_bridge.cpp host/desktop_downloads.cpp)
-target_include_directories(corvana_desktop_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
-                                                 PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(corvana_desktop_rules PUBLIC corvana_resources corvana_update PRIVATE corvana_core)
-target_compile_options(corvana_desktop_rules PRIVATE -Wall -Wextra)
+set(_desktop_rules_sources host/desktop_settings.cpp host/desktop_policy.cpp host/window.cpp
+                           host/desktop_bridge.cpp host/desktop_downloads.cpp)
+# corvana_desktop_test_rules: the same rules for the test build of the
+# program (below), whose settings also take overrides from the environment.
+set(_desktop_rules_targets corvana_desktop_rules)
+if(CORVANA_TESTS)
+  list(APPEND _desktop_rules_targets corvana_desktop_test_rules)
+endif()
+foreach(_rules ${_desktop_rules_targets})
+  add_library(${_rules} STATIC ${_desktop_rules_sources})
+  target_include_directories(${_rules} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${_rules} PUBLIC corvana_resources corvana_update PRIVATE corvana_core)
+  target_compile_options(${_rules} PRIVATE -Wall -Wextra)
+endforeach()
+if(CORVANA_TESTS)
+  target_compile_definitions(corvana_desktop_test_rules PUBLIC CORVANA_DESKTOP_TEST_SETTINGS)
+endif()
 
 if(CORVANA_TESTS)
   target_link_libraries(host_tests PRIVATE corvana_desktop_rules)
@@ -74,4 +85,18 @@ if(CORVANA_TESTS)
                      ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_${name}.test.mjs $<TARGET_FILE:corvana-desktop>)
     set_tests_properties(e2e_desktop_${name} PROPERTIES TIMEOUT 300 LABELS browser)
   endforeach()
+endif()
+
+# corvana-desktop-test: the program built from the same sources and libraries
+# with the test rules, so its server base URL, update public key and version
+# can be set through CORVANA_TEST_SERVER_BASE_URL, CORVANA_TEST_UPDATE_PUBLIC_KEY
+# and CORVANA_TEST_VERSION (host/desktop_settings.cpp). The update's end-to-end
+# test installs copies of it; it is never installed or shipped.
+if(CORVANA_TESTS)
+  get_target_property(_desktop_sources corvana-desktop SOURCES)
+  get_target_property(_desktop_libraries corvana-desktop LINK_LIBRARIES)
+  list(TRANSFORM _desktop_libraries REPLACE "^corvana_desktop_rules$" corvana_desktop_test_rules)
+  add_executable(corvana-desktop-test ${_desktop_sources})
+  target_link_libraries(corvana-desktop-test PRIVATE ${_desktop_libraries})
+  target_compile_options(corvana-desktop-test PRIVATE -Wall -Wextra)
 endif()
