@@ -1,6 +1,8 @@
 # The update facility's native parts (update/): semantic versions, the update
-# manifest, minisign signature checks and the archive of a release. Native
-# only: the desktop host uses them; the WebAssembly module never does.
+# manifest, minisign signature checks, the archive of a release, the check and
+# the download over HTTP (libcurl), the install layout, the restart into a new
+# version and the service that joins them. Native only: the desktop host uses
+# them; the WebAssembly module never does.
 # - corvana_update: update/*.cpp but the tests;
 # - update_tests: update/*_test.cpp, run by ctest.
 if(EMSCRIPTEN OR CORVANA_FUZZ)
@@ -14,7 +16,8 @@ file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp)
 list(FILTER _update_sources EXCLUDE REGEX "_test\\.cpp$")
 add_library(corvana_update STATIC ${_update_sources})
 target_include_directories(corvana_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(corvana_update PRIVATE PkgConfig::SODIUM PkgConfig::LIBARCHIVE nlohmann_json::nlohmann_json)
+target_link_libraries(corvana_update PRIVATE PkgConfig::SODIUM PkgConfig::LIBARCHIVE PkgConfig::CURL
+                                             nlohmann_json::nlohmann_json)
 target_compile_options(corvana_update PRIVATE -Wall -Wextra)
 
 if(CORVANA_TESTS)

@@ -346,6 +346,8 @@ fs::path switchCurrent(const fs::path& root, const fs::path& folder) {
     return previous;
 }
 
+void removeVersionFolder(const fs::path& folder) { removeUnpacked(folder); }
+
 Installed installRelease(const fs::path& archive, const fs::path& root, std::string_view version) {
     Installed installed;
     installed.folder = unpackRelease(archive, root, version);

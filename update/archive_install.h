@@ -45,6 +45,10 @@ struct Installed {
     std::filesystem::path previous;  // the folder `current` pointed at before, or empty
 };
 
+// Removes a version's folder and everything in it, even folders whose modes
+// keep their contents from being removed; failures are ignored.
+void removeVersionFolder(const std::filesystem::path& folder);
+
 // unpackRelease then switchCurrent; a failed switch removes the new folder.
 Installed installRelease(const std::filesystem::path& archive, const std::filesystem::path& root,
                          std::string_view version);

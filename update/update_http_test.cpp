@@ -1,0 +1,195 @@
+#include "update/update_http.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "update/archive_install.h"
+#include "update/scripted_http_server.h"
+#include "update/update_error.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace corvana::update {
+namespace {
+
+const std::string NEWER_MANIFEST = R"({"version":"1.2.0","notes":"Faster reports","pub_date":"2026-12-01T08:00:00Z",
+  "platforms":{"linux-x86_64-tar":{"url":"http://127.0.0.1:1/r.tar.gz","signature":"c2ln"}}})";
+
+std::string manifestOf(const std::string& version) {
+    return R"({"version":")" + version + R"(","url":"http://127.0.0.1:1/r.tar.gz","signature":"c2ln"})";
+}
+
+TEST(UpdateCheck, DecidesFromTheEndpointsAnswer) {
+    ScriptedHttpServer server;
+    const struct {
+        std::string name;
+        ScriptedAnswer answer;
+        std::optional<std::string> version;  // the update found; nothing: none
+        std::string error;                   // the start of the refusal, when it fails
+    } cases[] = {
+        {"204", {204, ""}, std::nullopt, ""},
+        {"same version", {200, manifestOf("1.1.0")}, std::nullopt, ""},
+        {"lower version", {200, manifestOf("1.0.9")}, std::nullopt, ""},
+        {"newer version", {200, NEWER_MANIFEST}, "1.2.0", ""},
+        {"newer, chunked", {200, NEWER_MANIFEST, false}, "1.2.0", ""},
+        {"500", {500, "oops"}, std::nullopt, "update endpoint did not respond with a successful status code"},
+        {"404", {404, ""}, std::nullopt, "update endpoint did not respond with a successful status code"},
+        {"not a manifest", {200, "<html>"}, std::nullopt, "failed to deserialize update response: "},
+        {"too large", {200, std::string(LARGEST_MANIFEST_BYTES + 1, ' ')}, std::nullopt,
+         "the update endpoint's answer is larger than 1048576 bytes"},
+        {"answers after the time-out", {200, NEWER_MANIFEST, true, 2000ms}, std::nullopt,
+         "the update endpoint " + server.url("/c/9") + " did not answer within 300 ms"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/c/" + std::to_string(index++);
+        server.answer(path, c.answer);
+        try {
+            const auto update = checkForUpdate(server.url(path), "1.1.0", 300ms, LINUX_X86_64);
+            EXPECT_TRUE(c.error.empty()) << c.name << ": no refusal";
+            ASSERT_EQ(update.has_value(), c.version.has_value()) << c.name;
+            if (update) {
+                EXPECT_EQ(update->version, *c.version);
+                EXPECT_EQ(update->currentVersion, "1.1.0");
+                EXPECT_EQ(update->date, "2026-12-01T08:00:00Z");
+                EXPECT_EQ(update->notes, "Faster reports");
+                EXPECT_EQ(update->manifest, NEWER_MANIFEST);
+            }
+        } catch (const UpdateError& e) {
+            EXPECT_FALSE(c.error.empty()) << c.name << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name;
+        }
+    }
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.headers.at("accept"), "application/json");
+        EXPECT_EQ(request.headers.at("user-agent"), "corvana-desktop-updater/1.1.0");
+    }
+}
+
+TEST(UpdateCheck, AnUnreachableServerOrAnotherSchemeFails) {
+    std::string port;
+    {
+        ScriptedHttpServer gone;  // a port that was free a moment ago and is closed now
+        port = gone.baseUrl();
+    }
+    for (const std::string& endpoint : {port + "/desktop/latest.json", std::string("file:///etc/hostname"),
+                                        std::string("ftp://127.0.0.1/latest.json")}) {
+        EXPECT_THROW(checkForUpdate(endpoint, "1.1.0", 1000ms, LINUX_X86_64), UpdateError) << endpoint;
+    }
+}
+
+// ---- downloads ------------------------------------------------------------------
+
+std::string sampleBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + i / 257);
+    return bytes;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ReleaseDownload : public testing::Test {
+protected:
+    void SetUp() override { temp_ = makePrivateTempFolder(); }
+    void TearDown() override { fs::remove_all(temp_); }
+    bool tempIsEmpty() const { return fs::is_empty(temp_); }
+
+    fs::path temp_;
+    ScriptedHttpServer server_;
+};
+
+TEST_F(ReleaseDownload, EventsComeInOrderAndAddUpToTheFile) {
+    const std::string body = sampleBytes(300'001);
+    const struct {
+        std::string name;
+        bool contentLength;
+        std::size_t pieceBytes;
+    } cases[] = {{"with Content-Length", true, 8 * 1024}, {"chunked", false, 5000}, {"one byte pieces at the end", true, 1}};
+    for (const auto& c : cases) {
+        ScriptedAnswer answer{200, c.pieceBytes == 1 ? body.substr(0, 700) : body, c.contentLength};
+        answer.pieceBytes = c.pieceBytes;
+        server_.answer("/releases/r.tar.gz", answer);
+        std::vector<DownloadEvent> events;
+        const DownloadedRelease release = downloadRelease(
+            server_.url("/releases/r.tar.gz"), "1.1.0", [&](const DownloadEvent& e) { events.push_back(e); }, 5s, temp_);
+
+        EXPECT_EQ(release.folder.parent_path(), temp_) << c.name;
+        EXPECT_EQ(release.file, release.folder / DOWNLOADED_FILE_NAME) << c.name;
+        EXPECT_EQ(fs::status(release.folder).permissions(), fs::perms::owner_all) << c.name;
+        EXPECT_EQ(readFile(release.file), answer.body) << c.name;
+
+        ASSERT_GE(events.size(), 3u) << c.name;
+        EXPECT_EQ(events.front().kind, DownloadEvent::Kind::started) << c.name;
+        EXPECT_EQ(events.front().length, c.contentLength ? std::optional<long long>(answer.body.size()) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(events.back().kind, DownloadEvent::Kind::finished) << c.name;
+        long long downloaded = 0;
+        long long lastPercent = 0;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            ASSERT_EQ(events[i].kind, DownloadEvent::Kind::progress) << c.name << " event " << i;
+            ASSERT_GT(events[i].length.value_or(0), 0) << c.name;
+            downloaded += *events[i].length;
+            if (events.front().length) {
+                const long long total = *events.front().length;
+                const long long percent = std::min<long long>(100, (downloaded * 200 + total) / (2 * total));
+                EXPECT_LE(percent, 100);
+                EXPECT_GE(percent, lastPercent);
+                lastPercent = percent;
+            }
+        }
+        EXPECT_EQ(downloaded, static_cast<long long>(answer.body.size())) << c.name;
+        if (c.contentLength) {
+            EXPECT_EQ(lastPercent, 100) << c.name;
+        }
+        fs::remove_all(release.folder);
+    }
+    for (const auto& request : server_.requests()) {
+        EXPECT_EQ(request.headers.at("accept"), "application/octet-stream");
+        EXPECT_EQ(request.headers.at("user-agent"), "corvana-desktop-updater/1.1.0");
+    }
+}
+
+TEST_F(ReleaseDownload, FailuresLeaveNoFolderBehind) {
+    const std::string body = sampleBytes(50'000);
+    ScriptedAnswer stalled{200, body};
+    stalled.stallAfter = 10'000;
+    const struct {
+        std::string name;
+        ScriptedAnswer answer;
+        std::string error;
+    } cases[] = {
+        {"500", {500, "broken"}, "the download answered with status 500"},
+        {"404", {404, ""}, "the download answered with status 404"},
+        {"stalled after 10,000 bytes", stalled, "the download stalled: nothing arrived for 1 s (" + server_.url("/r/2") + ")"},
+        {"no answer at all", {200, body, true, 5000ms}, "the download stalled: nothing arrived for 1 s"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/r/" + std::to_string(index++);
+        server_.answer(path, c.answer);
+        std::vector<DownloadEvent> events;
+        try {
+            downloadRelease(server_.url(path), "1.1.0", [&](const DownloadEvent& e) { events.push_back(e); }, 1s, temp_);
+            ADD_FAILURE() << c.name << ": no refusal";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
+        }
+        EXPECT_TRUE(tempIsEmpty()) << c.name;
+        for (const auto& event : events) EXPECT_NE(event.kind, DownloadEvent::Kind::finished) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace corvana::update

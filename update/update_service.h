@@ -1,0 +1,80 @@
+#pragma once
+// The update facility as the desktop host uses it: check the endpoint and
+// hold the update found, then download it, verify the whole file against the
+// manifest's signature with the configured key, and install it (Linux: into
+// the versions folder; Windows: the installer takes over), and restart into
+// the new version. Every failure is an UpdateError; nothing is installed or
+// made executable unless the signature holds, and the running version stays
+// current. Not thread-safe: the host calls it from one background thread.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/download_events.h"
+#include "update/install_layout.h"
+#include "update/minisign_verify.h"
+#include "update/update_manifest.h"
+#include "update/version_restart.h"
+
+namespace corvana::update {
+
+// The endpoint on the call centre's server: the base URL + "/desktop/latest.json".
+std::string updateEndpoint(std::string_view serverBaseUrl);
+
+// Why a copy of the program outside the versions layout cannot install.
+inline constexpr std::string_view NOT_INSTALLED_MESSAGE =
+    "this copy of the program is not installed in a versions folder";
+
+struct UpdateSettings {
+    std::string endpoint;        // updateEndpoint(server base URL)
+    std::string publicKey;       // base64 of the minisign .pub file
+    std::string currentVersion;  // the running version
+    PlatformTarget platform = buildPlatform();
+    std::optional<InstallLayout> layout;  // Linux: where this copy is installed; none: it cannot install
+    std::vector<std::string> arguments;   // the program's arguments (without its name), passed on
+    std::chrono::seconds stallLimit{60};  // a download with no byte for this long fails
+    std::chrono::milliseconds readyWait = READY_WAIT;
+    std::filesystem::path tempParent;  // where downloads go; empty: the system's temporary folder
+};
+
+// What a successful download-and-install leaves to the caller.
+enum class InstallOutcome {
+    installed,         // Linux: the new version is current; restart() starts it
+    installerStarted,  // Windows: the installer runs; the program must end now with status 0
+};
+
+class UpdateService {
+public:
+    // Throws UpdateError when the key is not a minisign public key.
+    explicit UpdateService(UpdateSettings settings);
+
+    const std::string& currentVersion() const { return settings_.currentVersion; }
+
+    // One check (checkForUpdate) bounded by `timeout`. A successful check
+    // holds what it found (an update, or none); a failed one changes nothing.
+    std::optional<AvailableUpdate> check(std::chrono::milliseconds timeout);
+
+    // Downloads the held update (events as it arrives), verifies it and
+    // installs it. Fails when no update is held and, on Linux, when this copy
+    // has no install layout (NOT_INSTALLED_MESSAGE) before anything is fetched.
+    InstallOutcome downloadAndInstall(const DownloadEvents& events);
+
+    // Linux: starts the version `current` points at and returns once it has
+    // reported that it is up; the caller then ends with status 0. On failure
+    // the running version is made current again (restartIntoCurrent).
+    void restart();
+
+    // Linux: removes the folders under versions/ that are neither running nor
+    // current (removeStaleVersions); nothing without a layout.
+    void removeStaleVersions() const;
+
+private:
+    UpdateSettings settings_;
+    MinisignPublicKey key_;
+    std::optional<AvailableUpdate> held_;
+};
+
+}  // namespace corvana::update

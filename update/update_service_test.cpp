@@ -1,0 +1,289 @@
+#include "update/update_service.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "update/archive_install.h"
+#include "update/scripted_http_server.h"
+#include "update/update_error.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace corvana::update {
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& file, std::string_view bytes, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    fs::permissions(file, mode);
+}
+
+std::string base64(std::string_view bytes) {
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back();
+    return text;
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system((command + " </dev/null >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+const fs::perms EXECUTABLE = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+
+// The running version's stand-in.
+const std::string OLD_PROGRAM = "#!/bin/sh\necho 1.1.0\n";
+
+// New versions' stand-ins. The good one records its arguments and its real
+// path into $CORVANA_TEST_RECORD and reports that it is up.
+const std::string GOOD_PROGRAM =
+    "#!/bin/sh\n"
+    "{ printf '%s\\n' \"$(readlink -f \"$0\")\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } "
+    "> \"$CORVANA_TEST_RECORD\"\n"
+    "printf x >&\"$CORVANA_UPDATE_READY_FD\"\n";
+const std::string SILENT_PROGRAM = "#!/bin/sh\nexit 0\n";
+const std::string HANGING_PROGRAM = "#!/bin/sh\nexec sleep 30\n";
+
+// A temporary root with the running version installed
+// (versions/1.1.0/corvana-desktop, current -> versions/1.1.0), minisign key
+// pairs, signed release archives, and the server publishing them.
+class UpdateServiceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        keys_ = new fs::path(makePrivateTempFolder());
+        for (const char* name : {"update", "other"}) {
+            run(std::string(CORVANA_MINISIGN) + " -G -W -p '" + (*keys_ / name).string() + ".pub' -s '" +
+                (*keys_ / name).string() + ".key'");
+        }
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*keys_);
+        delete keys_;
+        keys_ = nullptr;
+    }
+
+    void SetUp() override {
+        work_ = makePrivateTempFolder();
+        root_ = work_ / "root";
+        temp_ = work_ / "temp";
+        fs::create_directories(root_ / "versions" / "1.1.0");
+        fs::create_directories(temp_);
+        writeFile(oldExecutable(), OLD_PROGRAM, EXECUTABLE);
+        fs::create_directory_symlink("versions/1.1.0", root_ / "current");
+        record_ = work_ / "record.txt";
+        ::setenv("CORVANA_TEST_RECORD", record_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("CORVANA_TEST_RECORD");
+        fs::remove_all(work_);
+    }
+
+    fs::path oldExecutable() const { return root_ / "versions" / "1.1.0" / "corvana-desktop"; }
+
+    // A gzip tar of a program folder holding `program` as corvana-desktop and a data file.
+    std::string releaseArchive(const std::string& program) {
+        const fs::path folder = work_ / "release";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        writeFile(folder / "corvana-desktop", program, EXECUTABLE);
+        writeFile(folder / "data" / "notes.txt", "new data\n");
+        const fs::path archive = work_ / "release.tar.gz";
+        run("tar -czf '" + archive.string() + "' -C '" + folder.string() + "' .");
+        return readFile(archive);
+    }
+
+    // The base64 of minisign's signature file of `bytes` under the key `name`.
+    std::string sign(std::string_view bytes, const char* name) {
+        const fs::path file = work_ / "signed";
+        writeFile(file, bytes);
+        run(std::string(CORVANA_MINISIGN) + " -S -s '" + (*keys_ / name).string() + ".key' -m '" + file.string() +
+            "' -x '" + file.string() + ".minisig' -t 'corvana 1.2.0'");
+        return base64(readFile(file.string() + ".minisig"));
+    }
+
+    // Publishes `archive` with `signature` as version 1.2.0.
+    void publish(const std::string& archive, const std::string& signature) {
+        server_.answer("/desktop/releases/v1.2.0/corvana-desktop.tar.gz", {200, archive});
+        server_.answer("/desktop/latest.json",
+                       {200, R"({"version":"1.2.0","notes":"n","pub_date":"2026-12-01T08:00:00Z","platforms":{)"
+                             R"("linux-x86_64-tar":{"url":")" +
+                                 server_.url("/desktop/releases/v1.2.0/corvana-desktop.tar.gz") +
+                                 R"(","signature":")" + signature + R"("}}})"});
+    }
+
+    UpdateSettings settings(bool installed = true) {
+        UpdateSettings s;
+        s.endpoint = updateEndpoint(server_.baseUrl());
+        s.publicKey = base64(readFile(*keys_ / "update.pub"));
+        s.currentVersion = "1.1.0";
+        s.platform = LINUX_X86_64;
+        if (installed) s.layout = findInstallLayout(oldExecutable());
+        s.arguments = {"--automation", "two words", ""};
+        s.stallLimit = 2s;
+        s.readyWait = 2000ms;
+        s.tempParent = temp_;
+        return s;
+    }
+
+    // The folders under versions/, sorted.
+    std::vector<std::string> versionFolders() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_ / "versions")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string currentTarget() const { return fs::read_symlink(root_ / "current").string(); }
+
+    // Everything as it was before the update.
+    void expectUntouched(const std::string& what) const {
+        EXPECT_EQ(versionFolders(), std::vector<std::string>{"1.1.0"}) << what;
+        EXPECT_EQ(currentTarget(), "versions/1.1.0") << what;
+        EXPECT_EQ(readFile(oldExecutable()), OLD_PROGRAM) << what;
+        EXPECT_TRUE(fs::is_empty(temp_)) << what;
+    }
+
+    static fs::path* keys_;
+    fs::path work_, root_, temp_, record_;
+    ScriptedHttpServer server_;
+};
+fs::path* UpdateServiceTest::keys_ = nullptr;
+
+TEST_F(UpdateServiceTest, ASignedReleaseIsInstalledBesideTheRunningVersion) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    publish(archive, sign(archive, "update"));
+    UpdateService service(settings());
+    const auto update = service.check(15s);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->version, "1.2.0");
+
+    std::vector<DownloadEvent> events;
+    EXPECT_EQ(service.downloadAndInstall([&](const DownloadEvent& e) { events.push_back(e); }),
+              InstallOutcome::installed);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().length, static_cast<long long>(archive.size()));
+    EXPECT_EQ(events.back().kind, DownloadEvent::Kind::finished);
+
+    const auto folders = versionFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], "1.1.0");  // kept until the new version has started
+    EXPECT_TRUE(folders[1].starts_with("1.2.0-")) << folders[1];
+    EXPECT_EQ(currentTarget(), "versions/" + folders[1]);
+    EXPECT_EQ(readFile(root_ / "current" / "corvana-desktop"), GOOD_PROGRAM);
+    EXPECT_EQ(readFile(root_ / "current" / "data" / "notes.txt"), "new data\n");
+    EXPECT_EQ(readFile(oldExecutable()), OLD_PROGRAM);
+    EXPECT_TRUE(fs::is_empty(temp_));  // the download is gone
+}
+
+TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheWholeFileIsSignedByTheKey) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    std::string tampered = archive;
+    tampered[tampered.size() / 2] ^= 0x20;
+    const struct {
+        std::string name;
+        std::string published;
+        std::string signature;
+    } cases[] = {
+        {"one byte changed", tampered, sign(archive, "update")},
+        {"signed by another key", archive, sign(archive, "other")},
+        {"signature of another file", archive, sign(tampered, "update")},
+        {"signature not base64", archive, "%%%"},
+    };
+    for (const auto& c : cases) {
+        publish(c.published, c.signature);
+        UpdateService service(settings());
+        ASSERT_TRUE(service.check(15s)) << c.name;
+        bool finished = false;
+        EXPECT_THROW(service.downloadAndInstall([&](const DownloadEvent& e) {
+            finished = finished || e.kind == DownloadEvent::Kind::finished;
+        }),
+                     UpdateError)
+            << c.name;
+        EXPECT_TRUE(finished) << c.name << ": the refusal comes after the whole download";
+        expectUntouched(c.name);
+    }
+}
+
+TEST_F(UpdateServiceTest, InstallNeedsAFoundUpdateAndTheVersionsLayout) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    publish(archive, sign(archive, "update"));
+    auto ignore = [](const DownloadEvent&) {};
+    {
+        UpdateService service(settings());
+        EXPECT_THROW(service.downloadAndInstall(ignore), UpdateError);  // no check yet
+        server_.answer("/desktop/latest.json", {204, ""});
+        EXPECT_FALSE(service.check(15s));
+        EXPECT_THROW(service.downloadAndInstall(ignore), UpdateError);  // the check found nothing
+    }
+    publish(archive, sign(archive, "update"));
+    UpdateService outside(settings(false));
+    ASSERT_TRUE(outside.check(15s));
+    try {
+        outside.downloadAndInstall(ignore);
+        ADD_FAILURE() << "installed outside the versions layout";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()), NOT_INSTALLED_MESSAGE);
+    }
+    for (const auto& request : server_.requests()) EXPECT_EQ(request.path, "/desktop/latest.json");
+    expectUntouched("outside the layout");
+}
+
+TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    publish(archive, sign(archive, "update"));
+    UpdateService service(settings());
+    ASSERT_TRUE(service.check(15s));
+    service.downloadAndInstall([](const DownloadEvent&) {});
+    const fs::path newFolder = fs::canonical(root_ / "current");
+
+    service.restart();  // returns: the new version said it is up
+
+    EXPECT_EQ(readFile(record_), (newFolder / "corvana-desktop").string() + "\n[--automation]\n[two words]\n[]\n");
+    EXPECT_EQ(fs::canonical(root_ / "current"), newFolder);
+    EXPECT_TRUE(fs::exists(oldExecutable()));  // until the new version cleans up
+
+    // The new version, once up, removes the old one and any half-unpacked folder.
+    fs::create_directories(root_ / "versions" / "1.3.0-broken" / "sub");
+    const auto layout = findInstallLayout(newFolder / "corvana-desktop");
+    ASSERT_TRUE(layout);
+    UpdateSettings next = settings();
+    next.layout = layout;
+    UpdateService(next).removeStaleVersions();
+    EXPECT_EQ(versionFolders(), std::vector<std::string>{newFolder.filename().string()});
+}
+
+TEST_F(UpdateServiceTest, ANewVersionThatNeverReportsIsRolledBack) {
+    const struct {
+        std::string name;
+        std::string program;
+    } cases[] = {{"ends without the byte", SILENT_PROGRAM}, {"never answers", HANGING_PROGRAM}};
+    for (const auto& c : cases) {
+        const std::string archive = releaseArchive(c.program);
+        publish(archive, sign(archive, "update"));
+        UpdateService service(settings());
+        ASSERT_TRUE(service.check(15s)) << c.name;
+        service.downloadAndInstall([](const DownloadEvent&) {});
+        ASSERT_EQ(versionFolders().size(), 2u) << c.name;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(service.restart(), UpdateError) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.name;
+        expectUntouched(c.name);
+    }
+}
+
+}  // namespace
+}  // namespace corvana::update
