@@ -59,6 +59,12 @@ endif()
 
 if(CORVANA_TESTS)
   target_link_libraries(host_tests PRIVATE corvana_desktop_rules)
+  # tools/release on a small program folder, signed under a key pair that
+  # minisign makes for the test.
+  find_program(NODE_EXECUTABLE node)
+  add_test(NAME release_tool
+           COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/release_tool.test.mjs)
+  set_tests_properties(release_tool PROPERTIES TIMEOUT 120)
 endif()
 
 # The window on GTK 3 and WebKitGTK 4.1. Without them (a machine set up
