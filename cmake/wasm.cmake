@@ -9,6 +9,8 @@
 # - the ctest test `opinion_wasm` drives an OpinionSession of the WebAssembly
 #   build as the page does (a file in a lent buffer, a run answered by hand,
 #   edits, the download) and checks the updates and the saved file.
+# - the ctest test `update_panel_wasm` drives an UpdatePanelSession of the
+#   WebAssembly build as the page does, from the silent check to the restart.
 # - the ctest test `wasm_utf8_check` holds the WebAssembly build's vectorised
 #   UTF-8 check to the platform's strict UTF-8 decoder on generated inputs.
 # The WebAssembly build itself lives in CORVANA_WASM_DIR (build/wasm by
@@ -50,6 +52,12 @@ if(CORVANA_TESTS)
            COMMAND ${CORVANA_NODE} --test --test-reporter=tap wasm/opinion_wasm.test.mjs
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(opinion_wasm PROPERTIES
+    ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
+    SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
+  add_test(NAME update_panel_wasm
+           COMMAND ${CORVANA_NODE} --test --test-reporter=tap wasm/update_panel_wasm.test.mjs
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(update_panel_wasm PROPERTIES
     ENVIRONMENT "CORVANA_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};CORVANA_WASM_DIR=${_wasm_dir}"
     SKIP_REGULAR_EXPRESSION "corvana_core.mjs is not built")
 endif()

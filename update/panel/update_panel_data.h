@@ -1,0 +1,46 @@
+#pragma once
+// What UpdatePanelModel holds. Internal to update/panel: the actions change
+// it (update_panel_model.cpp), the snapshot is drawn from it
+// (update_panel_view.cpp).
+#include <optional>
+#include <string>
+
+#include "update/panel/update_panel_snapshot.h"
+
+namespace corvana {
+
+// Which status the panel shows. Each belongs to one state of the panel, so
+// the state is never held apart from it; the view spells the texts.
+enum class PanelStatus {
+    enabled,         // idle: the start, and after a silent check that failed
+    checking,        // checking
+    browserPreview,  // current: a manual check outside the desktop host
+    upToDate,        // current
+    found,           // available: the update's version
+    downloading,     // downloading: the update's version
+    downloaded,      // downloading: the whole file is in
+    unreachable,     // error: a manual check failed
+    installFailed,   // error: the download, install or restart failed
+};
+
+struct UpdatePanelData {
+    bool started = false;  // the start-up ran (once, when the panel was first shown)
+    bool hosted = false;   // inside the desktop host
+    PanelStatus status = PanelStatus::enabled;
+    std::string version;                // the program's version as shown
+    std::optional<std::string> update;  // the version the last check found
+    int progress = 0;                   // 0 to 100
+    long long downloaded = 0;           // bytes, counted from the download's events
+    long long total = 0;                // the size the download announced, 0 when unknown
+    long long pendingTimer = 0;         // the silent check's timer while it runs
+    long long lastTimerId = 0;
+    long long awaitedCheck = 0;         // the check whose answer the panel waits for
+    bool silentCheck = false;           // whether that check is the silent one
+    long long awaitedInstall = 0;       // the download-and-install under way
+    bool awaitingRestart = false;       // a restart was asked for
+    long long lastRequestId = 0;
+};
+
+UpdatePanelSnapshot buildUpdatePanelSnapshot(const UpdatePanelData& data);
+
+}  // namespace corvana

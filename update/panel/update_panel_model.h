@@ -1,0 +1,43 @@
+#pragma once
+// UpdatePanelModel: the update panel's state and actions. The shell sends
+// each user action (and each effect's outcome) to `dispatch` and gets back
+// the snapshot to show and the effects to perform, as the screen models do.
+// The model performs nothing: asking the host, the timer and the restart are
+// effects. One model lives as long as the window.
+#include <memory>
+#include <vector>
+
+#include "update/panel/update_panel_actions.h"
+#include "update/panel/update_panel_effects.h"
+#include "update/panel/update_panel_snapshot.h"
+
+namespace corvana {
+
+// How long after the panel is first shown the silent check starts, and how
+// long the host may take over a check.
+inline constexpr int SILENT_CHECK_DELAY_MS = 1500;
+inline constexpr int UPDATE_CHECK_TIMEOUT_MS = 15000;
+
+struct UpdatePanelDispatchResult {
+    UpdatePanelSnapshot snapshot;
+    std::vector<UpdatePanelEffect> effects;
+};
+CORVANA_MESSAGE(UpdatePanelDispatchResult, snapshot, effects)
+
+struct UpdatePanelData;
+
+class UpdatePanelModel {
+public:
+    UpdatePanelModel();
+    ~UpdatePanelModel();
+    UpdatePanelModel(const UpdatePanelModel&) = delete;
+    UpdatePanelModel& operator=(const UpdatePanelModel&) = delete;
+
+    UpdatePanelDispatchResult dispatch(const UpdatePanelAction& action);
+    UpdatePanelSnapshot snapshot() const;
+
+private:
+    std::unique_ptr<UpdatePanelData> data_;
+};
+
+}  // namespace corvana
