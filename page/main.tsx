@@ -1,5 +1,5 @@
-// The page: opens the core's sessions and shows the workbench, or a message
-// when the core cannot be loaded.
+// The page: opens the core's sessions and shows the workbench with the update
+// panel beside it, or a message when the core cannot be loaded.
 import { render } from 'preact';
 import { afterPaint, browserPerformers } from './page_effects';
 import { openCoreSessions, type CoreSessions } from './open_session';
@@ -8,6 +8,9 @@ import { OpinionStore } from './opinions/opinion_store';
 import { ReportWorkbench } from './ReportWorkbench';
 import { StartFailure } from './StartFailure';
 import { refuseStrayDrops } from './stray_drops';
+import { UpdatePanel } from './update/UpdatePanel';
+import { browserUpdatePanelPerformers } from './update/update_panel_performers';
+import { UpdatePanelStore } from './update/update_panel_store';
 import { WorkbenchStore } from './workbench_store';
 
 async function start(root: HTMLElement): Promise<void> {
@@ -22,7 +25,15 @@ async function start(root: HTMLElement): Promise<void> {
   const store = new WorkbenchStore(sessions.workbench, browserPerformers(), afterPaint);
   // The open-feedback screen starts empty each time it is entered.
   const openOpinions = () => new OpinionStore(sessions.openOpinions(), browserOpinionPerformers(), afterPaint);
-  render(<ReportWorkbench store={store} openOpinions={openOpinions} />, root);
+  // The update panel stays across the tools: it is not part of a screen.
+  const updates = new UpdatePanelStore(sessions.updatePanel, browserUpdatePanelPerformers());
+  render(
+    <>
+      <ReportWorkbench store={store} openOpinions={openOpinions} />
+      <UpdatePanel store={updates} />
+    </>,
+    root,
+  );
 }
 
 void start(document.getElementById('root')!);
