@@ -40,6 +40,11 @@ void show(Data& d, const PanelShown& shown, Effects& effects) {
     effects.emplace_back(StartTimer{d.pendingTimer, SILENT_CHECK_DELAY_MS});
 }
 
+// Outside the host the version stays the one shown at the start.
+void versionAnswered(Data& d, const VersionAnswered& answer) {
+    if (d.hosted && !answer.version.empty()) d.version = answer.version;
+}
+
 void cancelTimer(Data& d, Effects& effects) {
     if (d.pendingTimer == 0) return;
     effects.emplace_back(CancelTimer{d.pendingTimer});
@@ -165,10 +170,8 @@ UpdatePanelDispatchResult UpdatePanelModel::dispatch(const UpdatePanelAction& ac
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, PanelShown>) show(d, a, effects);
             else if constexpr (std::is_same_v<A, PanelHidden>) cancelTimer(d, effects);
-            else if constexpr (std::is_same_v<A, VersionAnswered>) {
-                if (d.hosted && !a.version.empty()) d.version = a.version;
-            }
-            else if constexpr (std::is_same_v<A, VersionFailed>) {}
+            else if constexpr (std::is_same_v<A, VersionAnswered>) versionAnswered(d, a);
+            else if constexpr (std::is_same_v<A, VersionFailed>) {}  // the version shown stays
             else if constexpr (std::is_same_v<A, SilentCheckDue>) silentCheckDue(d, a, effects);
             else if constexpr (std::is_same_v<A, CheckPressed>) checkPressed(d, effects);
             else if constexpr (std::is_same_v<A, CheckAnswered>) checkAnswered(d, a);
