@@ -25,6 +25,8 @@
 // file's bytes into the module's memory directly and stopped setting the
 // report's markup on every snapshot.
 //   node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]
+//                             [--only card|daily|generate|keystroke|memory]
+// --only runs one of the measurements (for comparing two builds back to back).
 import { existsSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -41,17 +43,20 @@ const WEEKLY_CHARTS = 2;
 const MB = 1e6;
 const SHOWN_TIMEOUT_MS = 60000;
 
-const options = { dir: 'build/bench', cli: 'build/native/corvana-report', rounds: 5 };
+const MEASUREMENTS = ['card', 'daily', 'generate', 'keystroke', 'memory'];
+const options = { dir: 'build/bench', cli: 'build/native/corvana-report', rounds: 5, only: null };
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i += 2) {
   const key = args[i].replace(/^--/, '');
-  if (!(key in options) || i + 1 >= args.length) {
-    console.error('usage: node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]');
+  if (!(key in options) || i + 1 >= args.length || (key === 'only' && !MEASUREMENTS.includes(args[i + 1]))) {
+    console.error('usage: node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5] ' +
+                  `[--only ${MEASUREMENTS.join('|')}]`);
     process.exit(2);
   }
   options[key] = key === 'rounds' ? Math.max(1, Number(args[i + 1])) : args[i + 1];
 }
 
+const runs = (measurement) => options.only === null || options.only === measurement;
 const inDir = (file) => path.resolve(options.dir, file);
 const CALL_LISTS = [
   ['UTF-8 (with mark)', 'calls.csv'],
@@ -407,75 +412,85 @@ try {
   console.log(`this machine: ${os.cpus().length} processors, load average ${os.loadavg()[0].toFixed(1)}; ` +
               `a minor page fault (first write to a fresh page) costs ${faultUs.toFixed(1)} µs\n`);
 
-  for (const [title, file] of CALL_LISTS) {
-    const key = file === 'calls.csv' ? 'utf8' : 'gb18030';
-    const bytes = native[key].bytes;
-    const timings = [];
-    for (let round = 0; round < options.rounds; ++round) {
-      timings.push(await timeCallList(page, server.url, file, native[key].rows));
+  if (runs('card')) {
+    for (const [title, file] of CALL_LISTS) {
+      const key = file === 'calls.csv' ? 'utf8' : 'gb18030';
+      const bytes = native[key].bytes;
+      const timings = [];
+      for (let round = 0; round < options.rounds; ++round) {
+        timings.push(await timeCallList(page, server.url, file, native[key].rows));
+      }
+      printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
+                   timings, CARD_TARGET, faultUs);
     }
-    printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
-                 timings, CARD_TARGET, faultUs);
   }
 
   const dailyBytes = DAILY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
-  const timings = [];
-  for (let round = 0; round < options.rounds; ++round) timings.push(await timeSixthDailyFile(page, server.url));
-  printTimings(`the sixth daily file to the report on screen (date ${dailyDate}; six files, ` +
-               `${(dailyBytes / MB).toFixed(1)} MB in all)`, timings, DAILY_REPORT_TARGET, faultUs);
-
-  const weeklyBytes = WEEKLY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
-  const generated = [];
-  for (let round = 0; round < options.rounds; ++round) generated.push(await timeGenerate(page, server.url));
-  printTimings(`the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
-               `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`, generated, GENERATE_TARGET, faultUs);
-
-  const keys = await timeModelKeystrokes(page, server.url, KEYSTROKES);
-  console.log(`a keystroke in 新车型名称, 交付周报 (${KEYSTROKES} keystrokes; the page's work: the input event's ` +
-              'handlers and render, then the next frame to the first task after it)');
-  const keyLine = (text, timings, key) => {
-    const values = timings.map((t) => t[key]);
-    console.log(`${label(text)} median ${fixed(median(values), 1, 8)} ms   best ${fixed(Math.min(...values), 1, 8)} ms`);
-  };
-  const shownLabel = `the report shown (${(keys.reportChars / 1e3).toFixed(0)} k characters)`;
-  for (const [text, timings] of [['no report yet', keys.before], [shownLabel, keys.shown]]) {
-    console.log(`  ${text}`);
-    keyLine('  the page\'s work', timings, 'work');
-    keyLine('    handlers and render', timings, 'handled');
-    keyLine('    the frame to the first task after it', timings, 'frame');
-    keyLine('  input event to painted, the wait included', timings, 'painted');
+  if (runs('daily')) {
+    const timings = [];
+    for (let round = 0; round < options.rounds; ++round) timings.push(await timeSixthDailyFile(page, server.url));
+    printTimings(`the sixth daily file to the report on screen (date ${dailyDate}; six files, ` +
+                 `${(dailyBytes / MB).toFixed(1)} MB in all)`, timings, DAILY_REPORT_TARGET, faultUs);
   }
-  const work = median(keys.shown.map((t) => t.work));
-  console.log(`${label('median work, report shown, against the target')} ${fixed(work, 1, 15)} ms  ` +
-              againstTarget(work, KEYSTROKE_TARGET));
-  console.log('');
+
+  if (runs('generate')) {
+    const weeklyBytes = WEEKLY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
+    const generated = [];
+    for (let round = 0; round < options.rounds; ++round) generated.push(await timeGenerate(page, server.url));
+    printTimings(`the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
+                 `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`, generated, GENERATE_TARGET, faultUs);
+  }
+
+  if (runs('keystroke')) {
+    const keys = await timeModelKeystrokes(page, server.url, KEYSTROKES);
+    console.log(`a keystroke in 新车型名称, 交付周报 (${KEYSTROKES} keystrokes; the page's work: the input event's ` +
+                'handlers and render, then the next frame to the first task after it)');
+    const keyLine = (text, timings, key) => {
+      const values = timings.map((t) => t[key]);
+      console.log(`${label(text)} median ${fixed(median(values), 1, 8)} ms   best ${fixed(Math.min(...values), 1, 8)} ms`);
+    };
+    const shownLabel = `the report shown (${(keys.reportChars / 1e3).toFixed(0)} k characters)`;
+    for (const [text, timings] of [['no report yet', keys.before], [shownLabel, keys.shown]]) {
+      console.log(`  ${text}`);
+      keyLine('  the page\'s work', timings, 'work');
+      keyLine('    handlers and render', timings, 'handled');
+      keyLine('    the frame to the first task after it', timings, 'frame');
+      keyLine('  input event to painted, the wait included', timings, 'painted');
+    }
+    const work = median(keys.shown.map((t) => t.work));
+    console.log(`${label('median work, report shown, against the target')} ${fixed(work, 1, 15)} ms  ` +
+                againstTarget(work, KEYSTROKE_TARGET));
+    console.log('');
+  }
 
   await context.close();
 
-  // A fresh page in a new renderer: the six daily files loaded once, the report shown.
-  const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  await fresh.addInitScript(pageInstruments);
-  const freshPage = await fresh.newPage();
-  await timeSixthDailyFile(freshPage, server.url);
-  const cdp = await fresh.newCDPSession(freshPage);
-  await cdp.send('HeapProfiler.collectGarbage');
-  const heap = await cdp.send('Runtime.getHeapUsage');
-  const wasmBytes = await freshPage.evaluate(() => window.pageBench.wasmMemoryBytes());
-  const rendererPid = renderers.get(freshPage);
-  const memory = rendererPid && processMemory(rendererPid);
-  console.log('memory of a fresh page once the six daily files are loaded and the report is shown');
-  if (memory) {
-    console.log(`${label('renderer resident set (VmRSS)')} ${fixed(memory.rss / MB, 1, 8)} MB  (pid ${rendererPid}, /proc)`);
-    console.log(`${label('  its own memory (RssAnon)')} ${fixed(memory.anon / MB, 1, 8)} MB`);
-    console.log(`${label('  mapped files: code, fonts (RssFile)')} ${fixed(memory.file / MB, 1, 8)} MB`);
-    console.log(`${label('renderer peak resident set (VmHWM)')} ${fixed(memory.peak / MB, 1, 8)} MB`);
-  } else {
-    console.log(`${label('renderer resident set')} not found under /proc`);
+  if (runs('memory')) {
+    // A fresh page in a new renderer: the six daily files loaded once, the report shown.
+    const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    await fresh.addInitScript(pageInstruments);
+    const freshPage = await fresh.newPage();
+    await timeSixthDailyFile(freshPage, server.url);
+    const cdp = await fresh.newCDPSession(freshPage);
+    await cdp.send('HeapProfiler.collectGarbage');
+    const heap = await cdp.send('Runtime.getHeapUsage');
+    const wasmBytes = await freshPage.evaluate(() => window.pageBench.wasmMemoryBytes());
+    const rendererPid = renderers.get(freshPage);
+    const memory = rendererPid && processMemory(rendererPid);
+    console.log('memory of a fresh page once the six daily files are loaded and the report is shown');
+    if (memory) {
+      console.log(`${label('renderer resident set (VmRSS)')} ${fixed(memory.rss / MB, 1, 8)} MB  (pid ${rendererPid}, /proc)`);
+      console.log(`${label('  its own memory (RssAnon)')} ${fixed(memory.anon / MB, 1, 8)} MB`);
+      console.log(`${label('  mapped files: code, fonts (RssFile)')} ${fixed(memory.file / MB, 1, 8)} MB`);
+      console.log(`${label('renderer peak resident set (VmHWM)')} ${fixed(memory.peak / MB, 1, 8)} MB`);
+    } else {
+      console.log(`${label('renderer resident set')} not found under /proc`);
+    }
+    console.log(`${label('WebAssembly memory')} ${fixed(wasmBytes / MB, 1, 8)} MB` +
+                `  (${(wasmBytes / dailyBytes).toFixed(2)} x the six files)`);
+    console.log(`${label('JavaScript heap, used after a collection')} ${fixed(heap.usedSize / MB, 1, 8)} MB` +
+                `  (of ${(heap.totalSize / MB).toFixed(1)} MB)`);
   }
-  console.log(`${label('WebAssembly memory')} ${fixed(wasmBytes / MB, 1, 8)} MB` +
-              `  (${(wasmBytes / dailyBytes).toFixed(2)} x the six files)`);
-  console.log(`${label('JavaScript heap, used after a collection')} ${fixed(heap.usedSize / MB, 1, 8)} MB` +
-              `  (of ${(heap.totalSize / MB).toFixed(1)} MB)`);
 } catch (error) {
   console.error(error);
   failed = true;
