@@ -40,7 +40,7 @@ endforeach()
 configure_file(cmake/desktop_config.h.in ${CMAKE_BINARY_DIR}/generated/desktop_config.h @ONLY)
 
 set(_desktop_rules_sources host/desktop_settings.cpp host/desktop_policy.cpp host/window.cpp
-                           host/desktop_bridge.cpp host/desktop_downloads.cpp)
+                           host/desktop_bridge.cpp host/desktop_downloads.cpp host/desktop_updates.cpp)
 # corvana_desktop_test_rules: the same rules for the test build of the
 # program (below), whose settings also take overrides from the environment.
 set(_desktop_rules_targets corvana_desktop_rules)

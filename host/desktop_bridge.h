@@ -15,6 +15,8 @@
 #include <string_view>
 #include <variant>
 
+#include "update/download_events.h"
+
 namespace corvana::host {
 
 inline constexpr std::string_view BRIDGE_HANDLER_NAME = "corvana";
@@ -43,10 +45,7 @@ std::string bridgeRefusedReply(std::string_view reason);
 // A download event as the page gets it: {"event":"Started","contentLength":n}
 // (no length when the server gives none), {"event":"Progress","chunkLength":n},
 // {"event":"Finished"}.
-struct DownloadEvent {
-    enum class Kind { started, progress, finished } kind;
-    std::optional<long long> length;
-};
+using DownloadEvent = update::DownloadEvent;
 std::string downloadEventJson(const DownloadEvent& event);
 // The script that hands one event to the page's callback of `channel`.
 std::string deliveryScript(int channel, const DownloadEvent& event);
@@ -64,7 +63,7 @@ public:
     virtual void restart(Done done) = 0;
 };
 
-// The stand-in until the host can update itself: the version is the
+// The facility of a program that cannot update itself: the version is the
 // program's, every other operation fails.
 class NoUpdates final : public UpdateFacility {
 public:

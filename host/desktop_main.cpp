@@ -5,6 +5,12 @@
 //                                    page and the workbench, and ends (benchmark)
 // The configuration is built on a thread of its own with an 8 MiB stack
 // before the window exists; the window runs on the main thread.
+// Installed in a versions folder (update/install_layout.h), the program can
+// update itself: the update facility works on a thread of its own and hands
+// its answers to the window's thread. Started by an older version's restart,
+// it reports through the ready descriptor once its window is up; then (or at
+// once when it was started otherwise) the folders of versions no longer
+// needed are removed.
 #include <pthread.h>
 
 #include <cstdio>
@@ -13,9 +19,13 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "host/desktop_updates.h"
 #include "host/page_resources.h"
 #include "host/window.h"
+#include "update/install_layout.h"
+#include "update/version_restart.h"
 
 namespace {
 
@@ -46,9 +56,19 @@ void* buildConfiguration(void* argument) {
     std::_Exit(FAILURE_STATUS);
 }
 
+// Ends the program at once: after the update's restart, or when the
+// installer has taken over.
+void endNow(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that no thread or helper process sees it.
+    const std::optional<int> readyFd = corvana::update::takeReadyFd();
     ConfigurationJob job;
     pthread_attr_t attributes;
     pthread_t thread;
@@ -78,7 +98,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    corvana::host::NoUpdates updates(std::string(corvana::host::desktopSettings().version));
+    const corvana::host::DesktopSettings& settings = corvana::host::desktopSettings();
+    corvana::update::UpdateSettings updateSettings;
+    updateSettings.endpoint = corvana::update::updateEndpoint(settings.serverBaseUrl);
+    updateSettings.publicKey = settings.updatePublicKey;
+    updateSettings.currentVersion = settings.version;
+    updateSettings.layout = corvana::update::findInstallLayout("/proc/self/exe");
+    updateSettings.arguments.assign(argv + 1, argv + argc);
+    corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);
+    configuration.shown = [&updates, readyFd] {
+        if (readyFd) corvana::update::signalReady(*readyFd);
+        updates.removeStaleVersions();
+    };
     try {
         return corvana::host::runWindow(configuration, updates);
     } catch (const std::exception& e) {

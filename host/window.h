@@ -5,6 +5,7 @@
 // and WebKitGTK 4.1). A platform's file supplies the window, the scheme that
 // answers from the resources, the user script, the bridge's message handler
 // and the downloads; every decision it needs is in the desktop_*.h rules.
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,8 @@ struct WindowConfiguration {
     // Started by the benchmark: the times to the window, the page and the
     // workbench go to standard output, and the program ends.
     bool measureStart = false;
+    // Called once, on the window's thread, when the window is first on screen.
+    std::function<void()> shown;
 };
 
 // The configuration of the window for these settings and resources. Throws
@@ -48,5 +51,9 @@ struct WindowUnavailable : std::runtime_error {
 // Shows the window and runs its event loop on this thread until it is closed;
 // the bridge's calls go to `updates`. Returns the exit status.
 int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates);
+
+// Runs `task` on the window's thread, after the tasks handed over before it;
+// callable from any thread while the window runs.
+void runOnWindowThread(std::function<void()> task);
 
 }  // namespace corvana::host

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "host/desktop_downloads.h"
@@ -185,12 +188,46 @@ void startAutomation(WebKitWebContext*, WebKitAutomationSession* session, gpoint
     g_signal_connect(session, "create-web-view", G_CALLBACK(automationView), data);
 }
 
-// ---- measuring the start (benchmark) --------------------------------------------
+// ---- tasks from other threads ------------------------------------------------------
+
+// Handed-over tasks wait here in order; one idle callback runs all that are
+// waiting, so their order never depends on how the main loop orders sources.
+struct WindowTasks {
+    std::mutex mutex;
+    std::deque<std::function<void()>> waiting;
+    bool scheduled = false;
+};
+
+WindowTasks& windowTasks() {
+    static WindowTasks tasks;
+    return tasks;
+}
+
+gboolean runWindowTasks(gpointer) {
+    WindowTasks& tasks = windowTasks();
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(tasks.mutex);
+            if (tasks.waiting.empty()) {
+                tasks.scheduled = false;
+                return G_SOURCE_REMOVE;
+            }
+            task = std::move(tasks.waiting.front());
+            tasks.waiting.pop_front();
+        }
+        task();
+    }
+}
+
+// ---- the window on screen (the ready byte), measuring the start (benchmark) -------
 
 void windowMapped(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    if (!w->mapped && w->configuration.measureStart) std::printf("window %.1f ms\n", millisecondsSince(w->started));
+    if (w->mapped) return;
+    if (w->configuration.measureStart) std::printf("window %.1f ms\n", millisecondsSince(w->started));
     w->mapped = true;
+    if (w->configuration.shown) w->configuration.shown();
 }
 
 void workbenchChecked(GObject* view, GAsyncResult* result, gpointer data);
@@ -224,6 +261,16 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 }  // namespace
+
+void runOnWindowThread(std::function<void()> task) {
+    WindowTasks& tasks = windowTasks();
+    std::lock_guard lock(tasks.mutex);
+    tasks.waiting.push_back(std::move(task));
+    if (!tasks.scheduled) {
+        tasks.scheduled = true;
+        g_idle_add_full(G_PRIORITY_DEFAULT, runWindowTasks, nullptr, nullptr);
+    }
+}
 
 int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates) {
     Window w{configuration, updates};

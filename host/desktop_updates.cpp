@@ -1,0 +1,140 @@
+#include "host/desktop_updates.h"
+
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "output/json_text.h"
+#include "update/update_error.h"
+
+namespace corvana::host {
+
+// The background thread and what it works with. Shared with the thread, so
+// that it can finish its last operation after the facility is gone.
+struct DesktopUpdates::Worker {
+    update::UpdateService service;
+    ToWindow toWindow;
+    Exit exit;
+    Log log;
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<std::function<void()>> tasks;
+    bool closing = false;
+
+    Worker(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log)
+        : service(std::move(settings)), toWindow(std::move(toWindow)), exit(std::move(exit)), log(std::move(log)) {}
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            tasks.push_back(std::move(task));
+        }
+        queued.notify_one();
+    }
+
+    static void run(const std::shared_ptr<Worker>& self) {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(self->mutex);
+                self->queued.wait(lock, [&] { return self->closing || !self->tasks.empty(); });
+                if (self->closing) return;
+                task = std::move(self->tasks.front());
+                self->tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    // Answers `done` on the window's thread.
+    void answer(const Done& done, std::optional<std::string> value) {
+        toWindow([done, value = std::move(value)] { done(value); });
+    }
+
+    void failed(const Done& done, const std::string& what, const std::exception& e) {
+        log("corvana-desktop: " + what + " failed: " + e.what());
+        answer(done, std::nullopt);
+    }
+
+    // Ends the program from the window's thread; answers null if it goes on.
+    void endProgram(const Done& done) {
+        auto end = exit;
+        toWindow([end, done] {
+            end(0);
+            done(std::string("null"));
+        });
+    }
+};
+
+std::string availableUpdateJson(const update::AvailableUpdate& found) {
+    return jsonText(Json{{"version", found.version},
+                         {"currentVersion", found.currentVersion},
+                         {"date", found.date},
+                         {"body", found.notes},
+                         {"rawJson", Json::parse(found.manifest)}});
+}
+
+DesktopUpdates::DesktopUpdates(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log)
+    : version_(settings.currentVersion) {
+    worker_ = std::make_shared<Worker>(std::move(settings), std::move(toWindow), std::move(exit), std::move(log));
+    std::thread([worker = worker_] { Worker::run(worker); }).detach();
+}
+
+DesktopUpdates::~DesktopUpdates() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->closing = true;
+    }
+    worker_->queued.notify_one();
+}
+
+void DesktopUpdates::check(int timeoutMs, Done done) {
+    worker_->post([w = worker_.get(), timeoutMs, done = std::move(done)] {
+        try {
+            const auto found = w->service.check(std::chrono::milliseconds(timeoutMs));
+            w->answer(done, found ? availableUpdateJson(*found) : "null");
+        } catch (const std::exception& e) {
+            w->failed(done, "the update check", e);
+        }
+    });
+}
+
+void DesktopUpdates::downloadAndInstall(Events events, Done done) {
+    worker_->post([w = worker_.get(), events = std::move(events), done = std::move(done)] {
+        try {
+            const auto outcome = w->service.downloadAndInstall([&](const update::DownloadEvent& event) {
+                w->toWindow([events, event] { events(event); });
+            });
+            if (outcome == update::InstallOutcome::installerStarted) {
+                w->endProgram(done);
+                return;
+            }
+            w->answer(done, "null");
+        } catch (const std::exception& e) {
+            w->failed(done, "the update's download and install", e);
+        }
+    });
+}
+
+void DesktopUpdates::version(Done done) { done(jsonText(Json(version_))); }
+
+void DesktopUpdates::restart(Done done) {
+    worker_->post([w = worker_.get(), done = std::move(done)] {
+        try {
+            w->service.restart();
+            w->endProgram(done);
+        } catch (const std::exception& e) {
+            w->failed(done, "the restart into the new version", e);
+        }
+    });
+}
+
+void DesktopUpdates::removeStaleVersions() {
+    worker_->post([w = worker_.get()] { w->service.removeStaleVersions(); });
+}
+
+void DesktopUpdates::logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
+
+}  // namespace corvana::host

@@ -1,0 +1,53 @@
+#pragma once
+// The desktop host's update facility behind the bridge: the update service's
+// work (check, download and install, restart) runs on one background thread,
+// one operation after another, and every answer and download event is handed
+// back to the window's thread in order. The values the page gets:
+//   check              null, or {"version","currentVersion","date","body","rawJson"}
+//   downloadAndInstall null once the verified release is installed
+//   version            "1.1.0"
+//   restart            the new version runs and this program ends (null only
+//                      if it is still running)
+// Any failure is reported to the page as "failed" and its message logged.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/desktop_bridge.h"
+#include "update/update_service.h"
+
+namespace corvana::host {
+
+// The page's value for an update found by a check.
+std::string availableUpdateJson(const update::AvailableUpdate& found);
+
+class DesktopUpdates final : public UpdateFacility {
+public:
+    // Runs a task on the window's thread, in the order given (any thread may call it).
+    using ToWindow = std::function<void(std::function<void()> task)>;
+    // Ends the program at once with the status (called on the window's thread).
+    using Exit = std::function<void(int status)>;
+    using Log = std::function<void(const std::string& line)>;
+
+    DesktopUpdates(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log = logToStandardError);
+    // Lets go of the background thread: it ends after the operation it is
+    // running, which no longer answers anyone.
+    ~DesktopUpdates() override;
+
+    void check(int timeoutMs, Done done) override;
+    void downloadAndInstall(Events events, Done done) override;
+    void version(Done done) override;
+    void restart(Done done) override;
+
+    // Removes stale version folders, on the background thread (once the window is up).
+    void removeStaleVersions();
+
+    static void logToStandardError(const std::string& line);
+
+private:
+    struct Worker;
+    std::shared_ptr<Worker> worker_;
+    std::string version_;
+};
+
+}  // namespace corvana::host
