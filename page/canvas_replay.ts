@@ -16,11 +16,16 @@
 export type DrawOp = [name: string, ...args: (string | number)[]];
 export type Drawing = DrawOp[];
 
-// The part of a canvas element that a replay uses.
-export interface ReplayCanvas {
+// The part of a canvas (an element, or an OffscreenCanvas in a worker) that a
+// replay uses.
+export interface ReplaySurface {
   width: number;
   height: number;
   getContext(kind: '2d'): ReplayContext | null;
+}
+
+// A canvas element, which also reads its picture back as a data URI.
+export interface ReplayCanvas extends ReplaySurface {
   toDataURL(type: 'image/png'): string;
 }
 
@@ -51,6 +56,16 @@ const MAX_SURFACE_SIDE = 16384;
 // letters and digits also match it better than the default sans serif.
 const YAHEI = '"Microsoft YaHei"';
 const YAHEI_STAND_IN = '"Noto Sans CJK SC"';
+
+// Loads the faces that a chart's text is drawn in (the regular and bold
+// weights), as the first text drawn would: a worker does this when it starts,
+// so that its first chart does not wait for them. Measuring draws nothing.
+export function loadChartFaces(ctx: Pick<CanvasRenderingContext2D, 'font' | 'measureText'>): void {
+  for (const weight of ['', 'bold ']) {
+    ctx.font = `${weight}13px ${YAHEI}, ${YAHEI_STAND_IN}`;
+    ctx.measureText('岚枢 0123456789%');
+  }
+}
 
 function withStandIn(font: string): string {
   return font.includes(YAHEI) && !font.includes(YAHEI_STAND_IN)
@@ -129,7 +144,7 @@ function apply(ctx: ReplayContext, op: DrawOp): void {
 
 // Replays the drawing on the canvas. False when it never got a usable size
 // (then the canvas holds nothing worth reading).
-export function replayDrawing(canvas: ReplayCanvas, drawing: Drawing): boolean {
+export function replayDrawing(canvas: ReplaySurface, drawing: Drawing): boolean {
   let ctx: ReplayContext | null = null;
   for (const op of drawing) {
     if (op[0] === 'setSize') {
