@@ -1,6 +1,6 @@
 # libFuzzer targets (preset "fuzz": clang-14 with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and the short fuzz run of the native tests.
-set(CORVANA_FUZZ_TARGETS fuzz_decode_parse fuzz_cell_readers fuzz_workbench fuzz_opinions)
+set(CORVANA_FUZZ_TARGETS fuzz_decode_parse fuzz_cell_readers fuzz_workbench fuzz_opinions fuzz_update_panel)
 
 if(CORVANA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

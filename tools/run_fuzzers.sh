@@ -21,7 +21,7 @@ fi
 build_dir=$1
 seconds=$2
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-targets=(fuzz_decode_parse fuzz_cell_readers fuzz_workbench fuzz_opinions)
+targets=(fuzz_decode_parse fuzz_cell_readers fuzz_workbench fuzz_opinions fuzz_update_panel)
 
 for target in "${targets[@]}"; do
   if [[ ! -x "$build_dir/$target" ]]; then
