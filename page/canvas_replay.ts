@@ -29,8 +29,9 @@ export interface ReplayCanvas extends ReplaySurface {
   toDataURL(type: 'image/png'): string;
 }
 
-// The part of CanvasRenderingContext2D that a replay uses.
-export type ReplayContext = Pick<
+// The part of CanvasRenderingContext2D that a replay uses, and the language
+// its text is shaped for, where the browser has it.
+export type ReplayContext = { lang?: string } & Pick<
   CanvasRenderingContext2D,
   | 'scale'
   | 'fillStyle'
@@ -143,8 +144,11 @@ function apply(ctx: ReplayContext, op: DrawOp): void {
 }
 
 // Replays the drawing on the canvas. False when it never got a usable size
-// (then the canvas holds nothing worth reading).
-export function replayDrawing(canvas: ReplaySurface, drawing: Drawing): boolean {
+// (then the canvas holds nothing worth reading). `lang`, when given, is the
+// language the text is shaped for: a canvas element takes the document's, an
+// OffscreenCanvas in a worker must be told it, or a CJK glyph may take
+// another language's form there.
+export function replayDrawing(canvas: ReplaySurface, drawing: Drawing, lang = ''): boolean {
   let ctx: ReplayContext | null = null;
   for (const op of drawing) {
     if (op[0] === 'setSize') {
@@ -157,6 +161,7 @@ export function replayDrawing(canvas: ReplaySurface, drawing: Drawing): boolean 
       canvas.height = Math.trunc(height);
       ctx = canvas.getContext('2d');
       if (!ctx) return false;
+      if (lang) ctx.lang = lang;
       continue;
     }
     if (ctx) apply(ctx, op);

@@ -36,6 +36,7 @@ function painterWithWorkers() {
       onPage.push(surface);
       return `page:${surface}:${drawing[0][1]}`;
     },
+    'zh-CN',
   );
   return { painter, workers, onPage };
 }
@@ -45,10 +46,10 @@ test('each surface has its own worker; answers are matched to their drawings, in
   expect(workers).toHaveLength(2);
   const [bar, pie] = [painter.draw('bar', BAR), painter.draw('pie', PIE)];
   const [barWorker, pieWorker] = workers;
-  expect(barWorker.requests.map((r) => r.drawing)).toEqual([BAR]);
-  expect(pieWorker.requests.map((r) => r.drawing)).toEqual([PIE]);
+  expect(barWorker.requests).toEqual([{ id: 1, drawing: BAR, lang: 'zh-CN' }]);
+  expect(pieWorker.requests).toEqual([{ id: 2, drawing: PIE, lang: 'zh-CN' }]);
   pieWorker.answer(pieWorker.requests[0], 'data:image/png;base64,UElF');
-  barWorker.answer({ id: 999, drawing: BAR }, 'data:image/png;base64,c3RhbGU='); // asked by nobody
+  barWorker.answer({ id: 999, drawing: BAR, lang: 'zh-CN' }, 'data:image/png;base64,c3RhbGU='); // asked by nobody
   barWorker.answer(barWorker.requests[0], '');
   expect(await Promise.all([bar, pie])).toEqual(['', 'data:image/png;base64,UElF']);
   expect(onPage).toEqual([]);
@@ -86,7 +87,11 @@ test.each([
   },
 ])('the page draws every chart when $name', async ({ start }) => {
   const onPage: string[] = [];
-  const painter = new ChartPainter(start, (surface, drawing) => (onPage.push(surface), `page:${surface}:${drawing[0][1]}`));
+  const painter = new ChartPainter(
+    start,
+    (surface, drawing) => (onPage.push(surface), `page:${surface}:${drawing[0][1]}`),
+    'zh-CN',
+  );
   expect(await Promise.all([painter.draw('bar', BAR), painter.draw('pie', PIE)])).toEqual([
     'page:bar:1800',
     'page:pie:1520',

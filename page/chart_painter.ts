@@ -28,6 +28,7 @@ class Lane {
   constructor(
     startWorker: (() => ChartWorker) | null,
     private readonly drawOnPage: (drawing: Drawing) => string,
+    private readonly lang: string,
   ) {
     if (!startWorker) return;
     try {
@@ -56,7 +57,7 @@ class Lane {
     if (!worker) return Promise.resolve(this.drawOnPage(drawing));
     return new Promise((resolve) => {
       this.waiting.set(id, { drawing, resolve });
-      worker.postMessage({ id, drawing });
+      worker.postMessage({ id, drawing, lang: this.lang });
     });
   }
 }
@@ -66,12 +67,14 @@ export class ChartPainter {
   private lastId = 0;
 
   // `startWorker` is null where workers cannot draw; `drawOnPage` draws on
-  // the page's canvas of the surface ("" for no image).
+  // the page's canvas of the surface ("" for no image); `lang` is the page's
+  // language, which a worker shapes the text for as the page's canvas does.
   constructor(
     startWorker: (() => ChartWorker) | null,
     drawOnPage: (surface: ChartSurface, drawing: Drawing) => string,
+    lang: string,
   ) {
-    const lane = (surface: ChartSurface) => new Lane(startWorker, (drawing) => drawOnPage(surface, drawing));
+    const lane = (surface: ChartSurface) => new Lane(startWorker, (drawing) => drawOnPage(surface, drawing), lang);
     this.lanes = { bar: lane('bar'), pie: lane('pie') };
   }
 

@@ -1,7 +1,8 @@
 // A chart drawing replayed on an OffscreenCanvas in a worker and encoded as a
 // PNG data URI there, so that neither the drawing nor the encoding holds up
 // the page. The picture is the one the page's own canvas gives (the same
-// replay, the same encoder): the exported documents do not change.
+// replay, the text shaped for the page's language, the same encoder): the
+// exported documents do not change.
 import { loadChartFaces, replayDrawing } from './canvas_replay';
 import type { ChartAnswer, ChartRequest } from './chart_messages';
 
@@ -21,9 +22,9 @@ function dataUriOf(blob: Blob): Promise<string> {
   });
 }
 
-async function draw({ drawing }: ChartRequest): Promise<string> {
+async function draw({ drawing, lang }: ChartRequest): Promise<string> {
   const canvas = new OffscreenCanvas(1, 1);
-  if (!replayDrawing(canvas, drawing)) return '';
+  if (!replayDrawing(canvas, drawing, lang)) return '';
   return dataUriOf(await canvas.convertToBlob({ type: 'image/png' }));
 }
 

@@ -32,10 +32,14 @@ function startChartWorker(): ChartWorker {
 
 export function browserPerformers(): EffectPerformers {
   // The workers start with the page, so that a report's charts do not wait for them.
-  const painter = new ChartPainter(workersDraw() ? startChartWorker : null, (surface, drawing) => {
-    const canvas = chartSurface(surface);
-    return canvas ? drawingToDataUri(canvas, drawing) : '';
-  });
+  const painter = new ChartPainter(
+    workersDraw() ? startChartWorker : null,
+    (surface, drawing) => {
+      const canvas = chartSurface(surface);
+      return canvas ? drawingToDataUri(canvas, drawing) : '';
+    },
+    document.documentElement.lang,
+  );
   return {
     wait: (ms, then) => void setTimeout(then, ms),
     scrollIntoView: (elementId) =>
