@@ -105,4 +105,11 @@ if(CORVANA_TESTS)
   add_executable(corvana-desktop-test ${_desktop_sources})
   target_link_libraries(corvana-desktop-test PRIVATE ${_desktop_libraries})
   target_compile_options(corvana-desktop-test PRIVATE -Wall -Wextra)
+  # e2e_desktop_update: copies of it installed in a temporary versions folder
+  # update themselves from `corvana-report serve --desktop-dir`, where
+  # tools/release publishes; under an X server of its own, like the others.
+  add_test(NAME e2e_desktop_update
+           COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update.test.mjs
+                   $<TARGET_FILE:corvana-desktop-test> $<TARGET_FILE:corvana-report>)
+  set_tests_properties(e2e_desktop_update PROPERTIES TIMEOUT 300 LABELS browser)
 endif()

@@ -3,7 +3,8 @@
 // download folder inside) and a stand-in xdg-open that records what it is
 // asked to open, the window found and measured with xdotool and xwininfo, a
 // screenshot of it as PNG under build/e2e-artifacts/, and a small WebDriver
-// client for WebKit's driver (WebKitWebDriver), which starts the host itself.
+// client for WebKit's driver (WebKitWebDriver), which starts the host itself
+// or attaches to one already running (a free loopback port for its inspector).
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
@@ -164,7 +165,7 @@ function png(width, height, rows) {
 
 // ---- WebDriver --------------------------------------------------------------------------
 
-async function freePort() {
+export async function freePort() {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
@@ -173,10 +174,13 @@ async function freePort() {
 }
 
 // WebKit's driver on a free port, started with `env`; one session of the host
-// (started by the driver with --automation) through `session()`.
-export async function startDriver(env) {
+// (started by the driver with --automation) through `session()`. With
+// `target` ("127.0.0.1:port"), the driver starts nothing and drives a host
+// already running with --automation and WEBKIT_INSPECTOR_SERVER at that address.
+export async function startDriver(env, { target } = {}) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const driverArgs = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
+  const driver = spawn('WebKitWebDriver', driverArgs, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   driver.stderr.on('data', (d) => (log += d));
   const base = `http://127.0.0.1:${port}`;
