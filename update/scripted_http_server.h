@@ -1,8 +1,8 @@
 #pragma once
 // For the tests: a small HTTP/1.1 server on 127.0.0.1 (a free port, one
 // thread per connection) answering each path as scripted: a status, a body
-// sent with Content-Length or chunked, a delay before the answer, or a
-// stall after some bytes of the body. It keeps the requests it received.
+// sent with Content-Length or chunked, a redirection, a delay before the
+// answer, or a stall after some bytes of the body. It keeps the requests it received.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -36,6 +36,7 @@ struct ScriptedAnswer {
     std::chrono::milliseconds delay;        // before the status line
     std::optional<std::size_t> stallAfter;  // send this many bytes of the body, then nothing more
     std::size_t pieceBytes = 8 * 1024;      // the body is written in pieces of this size
+    std::string location;                   // sent as the Location header when not empty
 };
 
 struct ReceivedRequest {
@@ -166,6 +167,7 @@ private:
         }
         if (answer.delay.count() > 0 && !pause(answer.delay)) return;
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\nConnection: close\r\n";
+        if (!answer.location.empty()) head += "Location: " + answer.location + "\r\n";
         head += answer.contentLength ? "Content-Length: " + std::to_string(answer.body.size()) + "\r\n"
                                      : std::string("Transfer-Encoding: chunked\r\n");
         if (!sendAll(fd, head + "\r\n")) return;

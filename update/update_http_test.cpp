@@ -23,6 +23,27 @@ std::string manifestOf(const std::string& version) {
     return R"({"version":")" + version + R"(","url":"http://127.0.0.1:1/r.tar.gz","signature":"c2ln"})";
 }
 
+// Checks `endpoint` as 1.1.0 with a 300 ms time-out: the update found
+// (`version`), none, or a refusal starting with `error`.
+void expectDecision(const std::string& endpoint, const std::string& name, const std::optional<std::string>& version,
+                    const std::string& error) {
+    try {
+        const auto update = checkForUpdate(endpoint, "1.1.0", 300ms, LINUX_X86_64);
+        EXPECT_TRUE(error.empty()) << name << ": no refusal";
+        ASSERT_EQ(update.has_value(), version.has_value()) << name;
+        if (update) {
+            EXPECT_EQ(update->version, *version);
+            EXPECT_EQ(update->currentVersion, "1.1.0");
+            EXPECT_EQ(update->date, "2026-12-01T08:00:00Z");
+            EXPECT_EQ(update->notes, "Faster reports");
+            EXPECT_EQ(update->manifest, NEWER_MANIFEST);
+        }
+    } catch (const UpdateError& e) {
+        EXPECT_FALSE(error.empty()) << name << ": " << e.what();
+        EXPECT_EQ(std::string(e.what()).substr(0, error.size()), error) << name;
+    }
+}
+
 TEST(UpdateCheck, DecidesFromTheEndpointsAnswer) {
     ScriptedHttpServer server;
     const struct {
@@ -48,21 +69,26 @@ TEST(UpdateCheck, DecidesFromTheEndpointsAnswer) {
     for (const auto& c : cases) {
         const std::string path = "/c/" + std::to_string(index++);
         server.answer(path, c.answer);
-        try {
-            const auto update = checkForUpdate(server.url(path), "1.1.0", 300ms, LINUX_X86_64);
-            EXPECT_TRUE(c.error.empty()) << c.name << ": no refusal";
-            ASSERT_EQ(update.has_value(), c.version.has_value()) << c.name;
-            if (update) {
-                EXPECT_EQ(update->version, *c.version);
-                EXPECT_EQ(update->currentVersion, "1.1.0");
-                EXPECT_EQ(update->date, "2026-12-01T08:00:00Z");
-                EXPECT_EQ(update->notes, "Faster reports");
-                EXPECT_EQ(update->manifest, NEWER_MANIFEST);
-            }
-        } catch (const UpdateError& e) {
-            EXPECT_FALSE(c.error.empty()) << c.name << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name;
-        }
+        expectDecision(server.url(path), c.name, c.version, c.error);
+    }
+    // Redirections are followed within http and https only.
+    const struct {
+        std::string name;
+        std::string location;
+        std::optional<std::string> version;
+        std::string error;
+    } redirections[] = {
+        {"to a path of the same server", "/c/3", "1.2.0", ""},
+        {"to another http address", server.url("/c/4"), "1.2.0", ""},
+        {"to a file", "file:///etc/hostname", std::nullopt, "cannot reach the update endpoint "},
+        {"to ftp", "ftp://127.0.0.1/latest.json", std::nullopt, "cannot reach the update endpoint "},
+    };
+    for (const auto& r : redirections) {
+        const std::string path = "/r/" + std::to_string(index++);
+        ScriptedAnswer moved{302, ""};
+        moved.location = r.location;
+        server.answer(path, moved);
+        expectDecision(server.url(path), r.name, r.version, r.error);
     }
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
