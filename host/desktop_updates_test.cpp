@@ -98,7 +98,7 @@ protected:
         if (installed) s.layout = update::findInstallLayout(work_ / "root" / "current" / "corvana-desktop");
         s.arguments = {"--automation"};
         s.stallLimit = 2s;
-        s.readyWait = 2000ms;
+        s.readyWait = 10'000ms;  // the stand-ins answer or end at once
         s.tempParent = work_ / "temp";
         return std::make_unique<DesktopUpdates>(
             std::move(s), [this](std::function<void()> task) { window_.post(std::move(task)); },

@@ -134,7 +134,7 @@ protected:
         if (installed) s.layout = findInstallLayout(oldExecutable());
         s.arguments = {"--automation", "two words", ""};
         s.stallLimit = 2s;
-        s.readyWait = 2000ms;
+        s.readyWait = 10'000ms;  // a loaded machine may take a while to start a shell
         s.tempParent = temp_;
         return s;
     }
@@ -274,7 +274,9 @@ TEST_F(UpdateServiceTest, ANewVersionThatNeverReportsIsRolledBack) {
     for (const auto& c : cases) {
         const std::string archive = releaseArchive(c.program);
         publish(archive, sign(archive, "update"));
-        UpdateService service(settings());
+        UpdateSettings quick = settings();
+        quick.readyWait = 1500ms;
+        UpdateService service(quick);
         ASSERT_TRUE(service.check(15s)) << c.name;
         service.downloadAndInstall([](const DownloadEvent&) {});
         ASSERT_EQ(versionFolders().size(), 2u) << c.name;
