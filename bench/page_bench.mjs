@@ -12,8 +12,9 @@
 // last is held against the target. Every round starts from a freshly loaded
 // page; the median and the best of the rounds are printed, with what the
 // renderer's main thread did meanwhile (time on a processor, time waiting
-// for one, page faults: on a shared or virtual machine these explain most of
-// the wall time).
+// for one), the time on a processor of all the renderer's threads (workers
+// included) and its page faults: on a shared or virtual machine these explain
+// most of the wall time.
 // Then a keystroke in 新车型名称 of 交付周报, without and with the weekly
 // report shown: the page's own work (the input event's handlers and the
 // render they cause, then the frame's own work up to the first task after it,
@@ -27,7 +28,7 @@
 //   node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]
 //                             [--only card|daily|generate|keystroke|memory]
 // --only runs one of the measurements (for comparing two builds back to back).
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -212,6 +213,7 @@ async function timedInRenderer(page, failure, start) {
   return {
     ...times,
     cpu: (after.cpuNs - before.cpuNs) / 1e6,
+    allThreads: (after.allThreadsNs - before.allThreadsNs) / 1e6,
     waiting: (after.waitNs - before.waitNs) / 1e6,
     faults: after.minorFaults - before.minorFaults,
   };
@@ -323,14 +325,24 @@ async function findRenderer(page) {
 }
 
 // What a renderer has done so far: its main thread's time on a processor and
-// time spent ready but waiting for one (/proc/PID/schedstat, in ns), and the
-// process's minor page faults (/proc/PID/stat). Null once it has ended.
+// time spent ready but waiting for one (/proc/PID/schedstat, in ns), the time
+// on a processor of all its threads (the main thread, workers, raster and
+// compositor threads: /proc/PID/task/*/schedstat), and the process's minor
+// page faults (/proc/PID/stat). Null once it has ended.
 function rendererCounters(pid) {
   try {
     const [cpuNs, waitNs] = readFileSync(`/proc/${pid}/schedstat`, 'utf8').split(' ').map(Number);
+    let allThreadsNs = 0;
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        allThreadsNs += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      } catch {
+        // a thread that ended meanwhile
+      }
+    }
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     const minorFaults = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[7]);
-    return { cpuNs, waitNs, minorFaults };
+    return { cpuNs, waitNs, allThreadsNs, minorFaults };
   } catch {
     return null;
   }
@@ -385,6 +397,7 @@ function printTimings(title, timings, target, faultUs) {
   line('painted (first task after that frame)', 'painted', 'ms');
   line('renderer main thread on a processor', 'cpu', 'ms');
   line('renderer main thread ready, waiting for one', 'waiting', 'ms');
+  line('renderer, all its threads, on a processor', 'allThreads', 'ms');
   line('renderer minor page faults', 'faults', '  ', 0);
   if (timings[0].faults !== undefined) {
     const faults = median(timings.map((t) => t.faults));
