@@ -26,12 +26,15 @@ export interface ModuleFileRead {
 }
 
 // Where the browser lets the page choose the memory a stream reads into (a
-// byte stream, as a File's is), each chunk lands in this much memory, used
-// again for the next: fresh memory is slow to touch the first time, and the
-// whole file need not pass through fresh chunks on its way into the module.
+// byte stream, as a File's is), each chunk lands in one of two pieces of this
+// much memory, used again and again: fresh memory is slow to touch the first
+// time, and the whole file need not pass through fresh chunks on its way into
+// the module. While the page copies one chunk into the module, the browser
+// reads the next into the other piece.
 const CHUNK_BYTES = 1 << 20;
 
-// The stream's chunks one by one (null at its end), and a way to stop.
+// The stream's chunks one by one (null at its end), and a way to stop. A
+// chunk is valid until the next call of `next`.
 interface ChunkReader {
   next(): Promise<Uint8Array | null>;
   cancel(): void;
@@ -51,13 +54,29 @@ function chunkReader(stream: ReadableStream<Uint8Array>, size: number): ChunkRea
       cancel: () => void reader.cancel().catch(() => {}),
     };
   }
-  let memory = new ArrayBuffer(Math.max(1, Math.min(size, CHUNK_BYTES)));
+  const bytes = Math.max(1, Math.min(size, CHUNK_BYTES));
+  // Starts a read into `memory`. A read that fails is reported by the next
+  // call of `next`, or nowhere once the caller has stopped.
+  const readInto = (memory: ArrayBuffer) => {
+    const read = own.read(new Uint8Array(memory));
+    read.catch(() => {});
+    return read;
+  };
+  // The piece the caller holds (free again at the next call), and the read
+  // under way into the other one.
+  let held = new ArrayBuffer(bytes);
+  let reading: Promise<ReadableStreamReadResult<Uint8Array>> | null = readInto(new ArrayBuffer(bytes));
   return {
     next: async () => {
+      if (!reading) return null;
       // At the end the memory comes back empty, or not at all.
-      const { done, value } = await own.read(new Uint8Array(memory));
-      if (done || !value) return null;
-      memory = value.buffer as ArrayBuffer; // the same memory, handed back
+      const { done, value } = await reading;
+      if (done || !value) {
+        reading = null;
+        return null;
+      }
+      reading = readInto(held);
+      held = value.buffer as ArrayBuffer; // the same memory, handed back
       return value;
     },
     cancel: () => void own.cancel().catch(() => {}),

@@ -290,3 +290,15 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
     expect(fake.stillLent()).toEqual([]);
   });
 });
+
+test('a byte stream reads the next chunk while the page copies one into the module', async () => {
+  const fake = fakeSession();
+  const steps: string[] = [];
+  const lentBytes = fake.session.lentBytes.bind(fake.session);
+  fake.session.lentBytes = (handle) => (steps.push('copy'), lentBytes(handle));
+  const store = new WorkbenchStore(fake.session, noEffects, async () => {});
+  const file = pickedFile('bytes', 'calls.csv', [[0x41], [0x42], [0x43]], { beforeChunk: (i) => steps.push(`read ${i}`) });
+  await store.loadSlotFile('details', file);
+  expect(steps).toEqual(['read 0', 'read 1', 'copy', 'read 2', 'copy', 'read 3', 'copy']);
+  expect(fake.handedOver.get(1)).toEqual([0x41, 0x42, 0x43]);
+});
