@@ -1,13 +1,17 @@
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import type { Drawing } from './canvas_replay';
 import type { ChartRequest } from './chart_messages';
-import { ChartPainter, type ChartSurface, type ChartWorker } from './chart_painter';
+import { ChartPainter, WORKER_ANSWER_LIMIT_MS, type ChartSurface, type ChartWorker } from './chart_painter';
 
 // A worker that keeps what it is asked for; the test answers or fails it.
 class FakeWorker implements ChartWorker {
   readonly requests: ChartRequest[] = [];
   onmessage: ChartWorker['onmessage'] = null;
   onerror: ChartWorker['onerror'] = null;
+  terminated = false;
+  terminate() {
+    this.terminated = true;
+  }
   postMessage(request: ChartRequest) {
     this.requests.push(request);
   }
@@ -75,6 +79,26 @@ test('when a worker fails, what it was asked for and everything after is drawn o
   workers[1].answer(workers[1].requests[0], 'data:image/png;base64,UElF');
   expect(await pie).toBe('data:image/png;base64,UElF');
   expect(onPage).toEqual(['bar', 'bar']);
+});
+
+test('a worker that does not answer in time is stopped, and the page draws its charts from then on', async () => {
+  vi.useFakeTimers();
+  try {
+    const { painter, workers, onPage } = painterWithWorkers();
+    const bar = painter.draw('bar', BAR);
+    vi.advanceTimersByTime(WORKER_ANSWER_LIMIT_MS - 1);
+    expect(onPage).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(await bar).toBe('page:bar:1800');
+    expect(workers[0].terminated).toBe(true);
+    // A late answer changes nothing, and the next drawing goes to the page.
+    workers[0].answer(workers[0].requests[0], 'data:image/png;base64,TEFURQ==');
+    expect(await painter.draw('bar', BAR)).toBe('page:bar:1800');
+    expect(onPage).toEqual(['bar', 'bar']);
+    expect(workers[1].terminated).toBe(false);
+  } finally {
+    vi.useRealTimers();
+  }
 });
 
 test.each([

@@ -8,16 +8,23 @@ import type { ChartAnswer, ChartRequest } from './chart_messages';
 
 export type ChartSurface = 'bar' | 'pie';
 
+// How long a worker may take over one drawing before the page stops waiting
+// for it and draws on its own canvas (a worker that hangs would otherwise
+// keep the report it belongs to from ever appearing).
+export const WORKER_ANSWER_LIMIT_MS = 10_000;
+
 // The part of a Worker that the painter uses.
 export interface ChartWorker {
   postMessage(request: ChartRequest): void;
   onmessage: ((event: MessageEvent<ChartAnswer>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
+  terminate(): void;
 }
 
 interface Waiting {
   drawing: Drawing;
   resolve: (image: string) => void;
+  timer: ReturnType<typeof setTimeout>;
 }
 
 // One surface's worker and the drawings it has been asked for.
@@ -40,23 +47,32 @@ class Lane {
       const waiting = this.waiting.get(data.id);
       if (!waiting) return;
       this.waiting.delete(data.id);
+      clearTimeout(waiting.timer);
       waiting.resolve(data.image ?? this.drawOnPage(waiting.drawing));
     };
-    // The worker could not start, or failed outside a drawing: the page draws
-    // what it was asked for, and everything after.
-    this.worker.onerror = () => {
-      this.worker = null;
-      const left = [...this.waiting.values()];
-      this.waiting.clear();
-      for (const { drawing, resolve } of left) resolve(this.drawOnPage(drawing));
-    };
+    this.worker.onerror = () => this.giveUpWorker();
+  }
+
+  // The worker could not start, failed outside a drawing or took too long:
+  // the page draws what it was asked for, and everything after.
+  private giveUpWorker(): void {
+    const worker = this.worker;
+    this.worker = null;
+    worker?.terminate();
+    const left = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const { drawing, resolve, timer } of left) {
+      clearTimeout(timer);
+      resolve(this.drawOnPage(drawing));
+    }
   }
 
   draw(id: number, drawing: Drawing): Promise<string> {
     const worker = this.worker;
     if (!worker) return Promise.resolve(this.drawOnPage(drawing));
     return new Promise((resolve) => {
-      this.waiting.set(id, { drawing, resolve });
+      const timer = setTimeout(() => this.giveUpWorker(), WORKER_ANSWER_LIMIT_MS);
+      this.waiting.set(id, { drawing, resolve, timer });
       worker.postMessage({ id, drawing, lang: this.lang });
     });
   }
