@@ -68,7 +68,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
 const noEffects: EffectPerformers = {
   wait: () => {},
   scrollIntoView: () => {},
-  drawChart: async () => '',
+  drawChart: () => '',
   copyReport: async () => 'done',
   saveFile: () => {},
 };
@@ -151,7 +151,7 @@ describe('the store', () => {
     expect(held).toEqual(steps.map(([, holds]) => holds));
   });
 
-  test('effects run after the new state is set, and their outcomes go back to the session', async () => {
+  test('effects run after the new state is out, and their outcomes go back to the session', () => {
     const bar = [['setSize', 10, 10]] as [string, ...number[]][];
     const { session, received } = fakeSession((action) =>
       action.type === 'generateWeeklyReport'
@@ -163,54 +163,16 @@ describe('the store', () => {
       session,
       {
         ...noEffects,
-        drawChart: async (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
+        drawChart: (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
       },
       async () => {},
     );
     store.dispatch({ type: 'generateWeeklyReport' });
     expect(markupWhenDrawn).toEqual(['bar:<p>周报</p>']);
-    await settle();
     expect(received).toEqual([
       { type: 'generateWeeklyReport' },
       { type: 'chartImagesRendered', reportId: 3, bar: 'data:image/png;base64,x', pie: '' },
     ]);
-  });
-
-  test('a report whose charts are being drawn is shown, and scrolled to, once they are in, or at the next action', async () => {
-    const bar = [['setSize', 10, 10]] as [string, ...number[]][];
-    const scroll = { type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' } as const;
-    const { session } = fakeSession((action) => {
-      if (action.type === 'generateWeeklyReport') {
-        return { effects: [scroll, { type: 'renderCharts', reportId: 3, bar, pie: null }], reportHtml: '<p>周报</p>' };
-      }
-      if (action.type === 'chartImagesRendered') return { reportHtml: `<p>周报<img src="${action.bar}"></p>` };
-      return {};
-    });
-    const drawn: ((image: string) => void)[] = [];
-    const seen: string[] = [];
-    const store = new WorkbenchStore(
-      session,
-      {
-        ...noEffects,
-        wait: (ms, then) => (seen.push(`wait ${ms}`), then()),
-        scrollIntoView: (id) => void seen.push(`scroll ${id}`),
-        drawChart: () => new Promise<string>((resolve) => drawn.push(resolve)),
-      },
-      async () => {},
-    );
-    store.subscribe((s) => seen.push(s.reportHtml));
-
-    store.dispatch({ type: 'generateWeeklyReport' });
-    expect(seen).toEqual([]);
-    drawn[0]('data:image/png;base64,x');
-    await settle();
-    expect(seen).toEqual(['<p>周报<img src="data:image/png;base64,x"></p>', 'wait 80', 'scroll report-preview']);
-
-    // A keystroke while the next report's charts are drawn shows that report as it is, and scrolls to it.
-    seen.length = 0;
-    store.dispatch({ type: 'generateWeeklyReport' });
-    store.dispatch({ type: 'setModelName', name: 'RQ6' });
-    expect(seen).toEqual(['<p>周报</p>', 'wait 80', 'scroll report-preview']);
   });
 });
 

@@ -3,13 +3,7 @@
 // effects that come back. It holds no rule: what a snapshot shows is the core's.
 import { runEffect, type EffectPerformers } from './effect_runner';
 import { readFileIntoModule, type PickedFile } from './module_file_read';
-import type {
-  PageUpdate,
-  SourceKind,
-  WorkbenchAction,
-  WorkbenchEffect,
-  WorkbenchSnapshot,
-} from './generated/workbench_messages';
+import type { PageUpdate, SourceKind, WorkbenchAction, WorkbenchSnapshot } from './generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 
 // What the views render: the snapshot, and the markup of the report it shows.
@@ -23,8 +17,6 @@ export interface ScreenState {
 export class WorkbenchStore {
   private current: ScreenState;
   private readonly listeners = new Set<(state: ScreenState) => void>();
-  // The effects held back with a report whose charts are being drawn.
-  private readonly held: WorkbenchEffect[] = [];
 
   // `afterPaint` resolves once the browser has shown the latest snapshot.
   constructor(
@@ -49,25 +41,11 @@ export class WorkbenchStore {
   // Applies one action and performs its effects. Effects run synchronously
   // here, inside the user's event where there is one: the clipboard only
   // accepts a write that a user gesture started.
-  //
-  // A new report's charts are drawn off the page's thread, and their images
-  // come back as an action of their own. Until then the report is held back,
-  // and with it the other effects of its action (the scroll to it), so that
-  // it appears whole, as it would if the charts were drawn at once; the next
-  // action (the images, or anything the user does meanwhile) shows the state
-  // as it is and performs them.
   dispatch = (action: WorkbenchAction): void => {
     const result = JSON.parse(this.session.dispatch(JSON.stringify(action))) as PageUpdate;
     this.current = { snapshot: result.snapshot, reportHtml: result.reportHtml ?? this.current.reportHtml };
-    if (result.effects.some((effect) => effect.type === 'renderCharts')) {
-      for (const effect of result.effects) {
-        if (effect.type === 'renderCharts') runEffect(effect, this.performers, this.dispatch);
-        else this.held.push(effect);
-      }
-      return;
-    }
     for (const listener of this.listeners) listener(this.current);
-    for (const effect of this.held.splice(0).concat(result.effects)) runEffect(effect, this.performers, this.dispatch);
+    for (const effect of result.effects) runEffect(effect, this.performers, this.dispatch);
   };
 
   // Loads a picked file into a slot: the card shows that it is working, the
