@@ -25,6 +25,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { coreIsBuilt, loadCore } from '../wasm/wasm_node_loader.mjs';
+import { fixed, label, median } from './figures.mjs';
 
 const RATIO_TARGET = 15;         // the engine's time / ours, at least
 const WASM_TARGET = 2;           // WebAssembly / native decode + parse, at most
@@ -71,13 +72,6 @@ function run(command, commandArgs) {
 }
 
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
-const median = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  const mid = s.length >> 1;
-  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
-};
-const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
-const label = (text) => `  ${text.padEnd(46)}`;
 const targetNote = (met, text) => `(target ${text}: ${met ? 'met' : 'NOT MET'})`;
 
 console.log(`${os.cpus().length} cores; load average at the start ${load()}\n`);

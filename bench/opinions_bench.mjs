@@ -20,6 +20,7 @@ import os from 'node:os';
 import { startContractServer } from '../e2e/rewrite_contract_server.mjs';
 import { keystrokeTiming } from './keystroke_timing.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
+import { fixed, label, median } from './figures.mjs';
 
 const IMPORT_TARGET_MS = 300;
 const LAST_ANSWER_TARGET_MS = 500;
@@ -190,13 +191,6 @@ async function round(context, url, file, counts) {
 
 // ---- figures -----------------------------------------------------------------------
 
-const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
-const label = (text) => `  ${text.padEnd(46)}`;
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const verdict = (value, target) =>
   `(target <= ${target} ms: ${value <= target ? 'met' : 'NOT MET'}, ${(value / target).toFixed(2)} of target)`;
 

@@ -34,6 +34,7 @@ import path from 'node:path';
 
 import { keystrokeTiming } from './keystroke_timing.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
+import { fixed, label as figureLabel, median } from './figures.mjs';
 
 // Targets, with the figures measured before (null: none measured).
 const CARD_TARGET = { ms: 100, before: '133 ms' };
@@ -368,13 +369,7 @@ function pageFaultMicroseconds() {
 
 // ---- figures -----------------------------------------------------------------------
 
-const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
-const label = (text) => `  ${text.padEnd(44)}`;
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
+const label = (text) => figureLabel(text, 44);
 
 // "(target <= 100 ms: met, 0.87 of target; before: 133 ms)"
 function againstTarget(value, target) {

@@ -15,6 +15,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { coreIsBuilt, loadCore } from '../wasm/wasm_node_loader.mjs';
+import { fixed, label } from './figures.mjs';
 
 const TARGET_RATIO = 2.5;
 const DAILY_FIGURES_TARGET_MS = 30;
@@ -60,8 +61,6 @@ const bestSeconds = (run) => {
 
 const inDir = (file) => path.join(options.dir, file);
 const readBytes = (file) => new Uint8Array(readFileSync(inDir(file)));
-const fixed = (value, digits, width) => value.toFixed(digits).padStart(width);
-const label = (text) => `  ${text.padEnd(46)}`;
 
 const core = await loadCore(options.wasm);
 console.log(`WebAssembly in Node ${process.version}; times: processor time, best of ${options.repeat} runs after ${WARM_UP_RUNS} untimed ones\n`);

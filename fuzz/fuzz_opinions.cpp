@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "opinions/opinion_json.h"
 #include "opinions/opinion_model.h"
 #include "opinions/opinion_test_access.h"
@@ -30,11 +31,7 @@ namespace {
 using namespace corvana;
 using nlohmann::json;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
+using fuzzing::check;
 
 const std::array<const char*, 6> FILES = {
     // Three records among five rows, a quoted cell with a comma.

@@ -18,6 +18,7 @@
 #include <string>
 #include <variant>
 
+#include "fuzz/fuzz_check.h"
 #include "output/message_json.h"
 #include "update/panel/update_panel_json.h"
 #include "update/panel/update_panel_model.h"
@@ -26,11 +27,7 @@ namespace {
 
 using namespace corvana;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
+using fuzzing::check;
 
 void checkSnapshot(const UpdatePanelSnapshot& s) {
     check(s.className == "desktop-update desktop-update-" + std::string(enumName(s.state)), "the class names the state");

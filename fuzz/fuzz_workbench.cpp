@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "intake/collator.h"
 #include "intake/csv_table.h"
 #include "intake/decode.h"
@@ -37,11 +38,7 @@ namespace {
 
 using namespace corvana;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
+using fuzzing::check;
 
 // A small file whose headers pass the checks of `slot` (in `mode` for the
 // weekly slots), as a starting point; or, not `taken`, one that every slot
