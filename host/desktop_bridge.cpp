@@ -101,8 +101,6 @@ std::string deliveryScript(int channel, const DownloadEvent& event) {
     return "window.corvanaHost.deliver(" + std::to_string(channel) + ", " + downloadEventJson(event) + ");";
 }
 
-void NoUpdates::version(Done done) { done(jsonText(Json(version_))); }
-
 void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
                          const std::function<void(std::string reply)>& reply,
                          const std::function<void(std::string script)>& deliver) {

@@ -63,20 +63,6 @@ public:
     virtual void restart(Done done) = 0;
 };
 
-// The facility of a program that cannot update itself: the version is the
-// program's, every other operation fails.
-class NoUpdates final : public UpdateFacility {
-public:
-    explicit NoUpdates(std::string version) : version_(std::move(version)) {}
-    void check(int, Done done) override { done(std::nullopt); }
-    void downloadAndInstall(Events, Done done) override { done(std::nullopt); }
-    void version(Done done) override;
-    void restart(Done done) override { done(std::nullopt); }
-
-private:
-    std::string version_;
-};
-
 // Reads `message`, calls the facility and answers through `reply` once; the
 // download's events go to `deliver` (as scripts for the page) before it.
 void handleBridgeMessage(std::string_view message, UpdateFacility& updates,

@@ -7,6 +7,20 @@
 namespace corvana::host {
 namespace {
 
+// A facility that cannot update: the version is its own, every other
+// operation fails.
+class NoUpdates final : public UpdateFacility {
+public:
+    explicit NoUpdates(std::string version) : version_(std::move(version)) {}
+    void check(int, Done done) override { done(std::nullopt); }
+    void downloadAndInstall(Events, Done done) override { done(std::nullopt); }
+    void version(Done done) override { done("\"" + version_ + "\""); }
+    void restart(Done done) override { done(std::nullopt); }
+
+private:
+    std::string version_;
+};
+
 struct Exchange {
     std::vector<std::string> replies;
     std::vector<std::string> scripts;
@@ -20,7 +34,7 @@ Exchange call(std::string_view message, UpdateFacility& updates) {
     return e;
 }
 
-TEST(DesktopBridge, UntilTheHostCanUpdateOnlyTheVersionAnswers) {
+TEST(DesktopBridge, AFacilityThatCannotUpdateAnswersOnlyTheVersion) {
     NoUpdates updates("1.1.0");
     const struct {
         std::string_view message;
