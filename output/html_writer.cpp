@@ -18,36 +18,33 @@ bool isVoidElement(std::string_view tag) {
 }
 
 // U+00A0 is the only non-ASCII character either escape touches; in UTF-8 it
-// is always the pair C2 A0.
+// is always the pair C2 A0. The text between the bytes that may need an
+// escape is appended in runs: a chart's picture is hundreds of thousands of
+// characters of base64 with none of them.
 template <bool attributeMode>
-std::string escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 8);
+constexpr bool mayNeedEscape(char c) {
+    return c == '&' || c == '\xC2' || (attributeMode ? c == '"' : (c == '<' || c == '>'));
+}
+
+template <bool attributeMode>
+void appendEscaped(std::string& out, std::string_view s) {
+    std::size_t run = 0;  // where the text not yet appended begins
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<':
-                if (attributeMode) out += c; else out += "&lt;";
-                break;
-            case '>':
-                if (attributeMode) out += c; else out += "&gt;";
-                break;
-            case '"':
-                if (attributeMode) out += "&quot;"; else out += c;
-                break;
-            case '\xC2':
-                if (i + 1 < s.size() && s[i + 1] == '\xA0') {
-                    out += "&nbsp;";
-                    ++i;
-                } else {
-                    out += c;
-                }
-                break;
-            default: out += c;
-        }
+        if (!mayNeedEscape<attributeMode>(c)) continue;
+        std::string_view escaped;
+        if (c == '&') escaped = "&amp;";
+        else if (c == '"') escaped = "&quot;";
+        else if (c == '<') escaped = "&lt;";
+        else if (c == '>') escaped = "&gt;";
+        else if (i + 1 < s.size() && s[i + 1] == '\xA0') escaped = "&nbsp;";
+        else continue;  // a C2 that starts another character
+        out.append(s, run, i - run);
+        out += escaped;
+        if (c == '\xC2') ++i;  // its A0 is part of the escape
+        run = i + 1;
     }
-    return out;
+    out.append(s, run, std::string_view::npos);
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ HtmlWriter& HtmlWriter::open(std::string_view tag, const Attributes& attributes)
             out_ += ' ';
             out_ += name;
             out_ += "=\"";
-            out_ += escape<true>(value);
+            appendEscaped<true>(out_, value);
             out_ += '"';
         }
         out_ += '>';
@@ -87,7 +84,7 @@ HtmlWriter& HtmlWriter::close() {
 }
 
 HtmlWriter& HtmlWriter::text(std::string_view text) {
-    if (stack_.empty() || !stack_.back().empty()) out_ += escape<false>(text);
+    if (stack_.empty() || !stack_.back().empty()) appendEscaped<false>(out_, text);
     return *this;
 }
 
