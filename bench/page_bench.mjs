@@ -15,6 +15,10 @@
 // for one), the time on a processor of all the renderer's threads (workers
 // included) and its page faults: on a shared or virtual machine these explain
 // most of the wall time.
+// The card and the press are each followed by their floor: the least this
+// browser spends on this machine before the same thing is on screen, with
+// no core (floorInstruments), and what is left above it for the core and the
+// page.
 // Then a keystroke in 新车型名称 of 交付周报, without and with the weekly
 // report shown: the page's own work (the input event's handlers and the
 // render they cause, then the frame's own work up to the first task after it,
@@ -42,6 +46,9 @@ const DAILY_REPORT_TARGET = { ms: 500, before: null };
 const GENERATE_TARGET = { ms: 200, before: '400 to 720 ms' };
 const KEYSTROKE_TARGET = { ms: 8, before: 'about 40 ms with the report shown, under 1 ms without' };
 const WEEKLY_CHARTS = 2;
+// The charts' title font as the page's canvas gets it (at the pictures' scale
+// of 2), for the floor under a generated report.
+const CHART_FONT = 'bold 48px "Microsoft YaHei", "Noto Sans CJK SC", Arial';
 const MB = 1e6;
 const SHOWN_TIMEOUT_MS = 60000;
 
@@ -186,6 +193,87 @@ function pageInstruments() {
       this.timing = window.keystrokeTiming();
     },
   };
+}
+
+// The same kind of work without the core, in a blank document: what this
+// browser on this machine spends at the least before the same thing is on
+// screen, a floor under each target. Installed into the blank document.
+// - armFile: from the next change event of its file input, the file's bytes
+//   read into fresh memory (File.arrayBuffer) and their count painted;
+// - charts: two canvases of the given pixel sizes, each filled, given one
+//   line of text in `font` and encoded as PNG, then shown as two images and
+//   decoded (the least a report with two chart pictures costs the page).
+// Each timing resolves as the page's own do.
+function floorInstruments() {
+  const painted = (startAt, shownAt, decodedAt) => new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const frameAt = performance.now();
+      setTimeout(() => resolve({
+        shown: shownAt - startAt,
+        ...(decodedAt === undefined ? {} : { decoded: decodedAt - startAt }),
+        frame: frameAt - startAt,
+        painted: performance.now() - startAt,
+      }), 0);
+    });
+  });
+  window.pageBench = {
+    armFile() {
+      this.timing = new Promise((resolve, reject) => {
+        document.addEventListener('change', (event) => {
+          const changeAt = performance.now();
+          event.target.files[0].arrayBuffer().then((bytes) => {
+            document.querySelector('output').textContent = `${bytes.byteLength} bytes`;
+            return painted(changeAt, performance.now());
+          }).then(resolve, reject);
+        }, { capture: true, once: true });
+      });
+    },
+    charts(sizes, font) {
+      const startAt = performance.now();
+      const images = sizes.map(([width, height]) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        const ctx = canvas.getContext('2d');
+        ctx.fillStyle = '#ffffff';
+        ctx.fillRect(0, 0, width, height);
+        ctx.font = font;
+        ctx.fillStyle = '#1f2329';
+        ctx.fillText('交付T+7回访 0123456789', 40, 60);
+        const image = document.createElement('img');
+        image.src = canvas.toDataURL('image/png');
+        image.style.width = '45%';
+        return image;
+      });
+      document.body.append(...images);
+      const shownAt = performance.now();
+      this.timing = Promise.all(images.map((image) => image.decode()))
+        .then(() => painted(startAt, shownAt, performance.now()));
+    },
+  };
+}
+
+// A blank document of its own for a floor measurement.
+async function openBlankPage(page) {
+  await page.goto('about:blank');
+  await page.setContent('<!doctype html><html lang="zh-CN"><meta charset="utf-8">' +
+                        '<body><input type="file"><output></output></body></html>');
+  await page.evaluate(floorInstruments);
+  renderers.set(page, await findRenderer(page));
+}
+
+// The floor under the card: the call list's bytes into fresh memory.
+async function timeFileFloor(page, file) {
+  await openBlankPage(page);
+  await page.evaluate(() => window.pageBench.armFile());
+  return timedInRenderer(page, 'the file never arrived', () => page.locator('input[type=file]').setInputFiles(inDir(file)));
+}
+
+// The floor under a generated report: two chart pictures of the report's sizes.
+async function timeChartsFloor(page, sizes) {
+  await openBlankPage(page);
+  return timedInRenderer(page, 'no pictures',
+                         () => page.evaluate(([s, f]) => window.pageBench.charts(s, f), [sizes, CHART_FONT]));
 }
 
 // ---- driving the page --------------------------------------------------------------
@@ -404,6 +492,23 @@ function printTimings(title, timings, target, faultUs) {
   console.log('');
 }
 
+// The floor measured for a target (floorInstruments), and what is left above
+// it for the core and the page.
+function printFloor(title, floor, timings, target, faultUs) {
+  console.log(`  ${title}`);
+  const faults = median(floor.map((t) => t.faults ?? NaN));
+  const painted = median(floor.map((t) => t.painted));
+  console.log(`${label('  painted')} median ${fixed(painted, 1, 8)} ms   best ${fixed(Math.min(...floor.map((t) => t.painted)), 1, 8)} ms`);
+  if (!Number.isNaN(faults)) {
+    console.log(`${label('  renderer minor page faults')} median ${fixed(faults, 0, 8)}      ` +
+                `about ${fixed(faults * faultUs / 1e3, 1, 6)} ms at this machine's cost`);
+  }
+  console.log(`${label('  the floor, as a share of the target')} ${fixed(painted / target.ms, 2, 15)}`);
+  const above = median(timings.map((t) => t.painted)) - painted;
+  console.log(`${label('  left above the floor: core and page')} ${fixed(above, 1, 15)} ms`);
+  console.log('');
+}
+
 // ---- run ---------------------------------------------------------------------------
 
 const server = await startServer(options.cli);
@@ -430,6 +535,10 @@ try {
       }
       printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
                    timings, CARD_TARGET, faultUs);
+      const floor = [];
+      for (let round = 0; round < options.rounds; ++round) floor.push(await timeFileFloor(page, file));
+      printFloor('the floor: the same file read into fresh memory and a line painted, in a blank page, no core',
+                 floor, timings, CARD_TARGET, faultUs);
     }
   }
 
@@ -447,6 +556,12 @@ try {
     for (let round = 0; round < options.rounds; ++round) generated.push(await timeGenerate(page, server.url));
     printTimings(`the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
                  `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`, generated, GENERATE_TARGET, faultUs);
+    const sizes = await page.evaluate(() => [...document.querySelectorAll('#report-preview .feishu-report img')]
+      .map((image) => [image.naturalWidth, image.naturalHeight]));
+    const floor = [];
+    for (let round = 0; round < options.rounds; ++round) floor.push(await timeChartsFloor(page, sizes));
+    printFloor(`the floor: two pictures of ${sizes.map(([w, h]) => `${w} x ${h}`).join(' and ')} px drawn, encoded as ` +
+               'PNG, shown and decoded, in a blank page, no core', floor, generated, GENERATE_TARGET, faultUs);
   }
 
   if (runs('keystroke')) {
