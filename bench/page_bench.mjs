@@ -17,7 +17,7 @@
 // most of the wall time.
 // The card and the press are each followed by their floor: the least this
 // browser spends on this machine before the same thing is on screen, with
-// no core (floorInstruments), and what is left above it for the core and the
+// no core (armFile, charts), and what is left above it for the core and the
 // page.
 // Then a keystroke in 新车型名称 of 交付周报, without and with the weekly
 // report shown: the page's own work (the input event's handlers and the
@@ -114,6 +114,17 @@ function pageInstruments() {
   const cardShows = (text) => () =>
     [...document.querySelectorAll('.file-card')].some((card) => card.textContent.includes(text));
   const reportShown = () => document.querySelector('#report-preview .feishu-report') !== null;
+  // The next animation frame and the first task after it. Resolves with the
+  // times of `marks` ({name: performance.now()}) and of both, in ms since `startAt`.
+  const untilPainted = (startAt, marks) => new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const frameAt = performance.now();
+      setTimeout(() => {
+        const since = Object.fromEntries(Object.entries(marks).map(([name, at]) => [name, at - startAt]));
+        resolve({ ...since, frame: frameAt - startAt, painted: performance.now() - startAt });
+      }, 0);
+    });
+  });
 
   window.pageBench = {
     wasmMemoryBytes: () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0),
@@ -138,14 +149,7 @@ function pageInstruments() {
           }
           if (changeAt === null || !shown()) return;
           observer.disconnect();
-          const shownAt = performance.now();
-          requestAnimationFrame(() => {
-            const frameAt = performance.now();
-            setTimeout(() => {
-              const paintedAt = performance.now();
-              resolve({ shown: shownAt - changeAt, frame: frameAt - changeAt, painted: paintedAt - changeAt });
-            }, 0);
-          });
+          void untilPainted(changeAt, { shown: performance.now() }).then(resolve);
         });
         observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
       });
@@ -173,17 +177,9 @@ function pageInstruments() {
           if (clickAt === null || images.length < charts) return;
           observer.disconnect();
           const shownAt = performance.now();
-          void Promise.all(images.map((image) => image.decode())).then(() => {
-            const decodedAt = performance.now();
-            requestAnimationFrame(() => {
-              const frameAt = performance.now();
-              setTimeout(() => {
-                const paintedAt = performance.now();
-                resolve({ shown: shownAt - clickAt, decoded: decodedAt - clickAt, frame: frameAt - clickAt,
-                          painted: paintedAt - clickAt });
-              }, 0);
-            });
-          }, reject);
+          void Promise.all(images.map((image) => image.decode()))
+            .then(() => untilPainted(clickAt, { shown: shownAt, decoded: performance.now() }))
+            .then(resolve, reject);
         });
         observer.observe(document.body, { subtree: true, childList: true, attributes: true });
       });
@@ -192,42 +188,26 @@ function pageInstruments() {
     armKeystroke() {
       this.timing = window.keystrokeTiming();
     },
-  };
-}
 
-// The same kind of work without the core, in a blank document: what this
-// browser on this machine spends at the least before the same thing is on
-// screen, a floor under each target. Installed into the blank document.
-// - armFile: from the next change event of its file input, the file's bytes
-//   read into fresh memory (File.arrayBuffer) and their count painted;
-// - charts: two canvases of the given pixel sizes, each filled, given one
-//   line of text in `font` and encoded as PNG, then shown as two images and
-//   decoded (the least a report with two chart pictures costs the page).
-// Each timing resolves as the page's own do.
-function floorInstruments() {
-  const painted = (startAt, shownAt, decodedAt) => new Promise((resolve) => {
-    requestAnimationFrame(() => {
-      const frameAt = performance.now();
-      setTimeout(() => resolve({
-        shown: shownAt - startAt,
-        ...(decodedAt === undefined ? {} : { decoded: decodedAt - startAt }),
-        frame: frameAt - startAt,
-        painted: performance.now() - startAt,
-      }), 0);
-    });
-  });
-  window.pageBench = {
+    // The floors: the same kind of work without the core, in a blank document
+    // (openBlankPage), what this browser on this machine spends at the least
+    // before the same thing is on screen.
+    // From the next change event of the document's file input: the file's
+    // bytes read into fresh memory (File.arrayBuffer) and their count painted.
     armFile() {
       this.timing = new Promise((resolve, reject) => {
         document.addEventListener('change', (event) => {
           const changeAt = performance.now();
           event.target.files[0].arrayBuffer().then((bytes) => {
             document.querySelector('output').textContent = `${bytes.byteLength} bytes`;
-            return painted(changeAt, performance.now());
+            return untilPainted(changeAt, { shown: performance.now() });
           }).then(resolve, reject);
         }, { capture: true, once: true });
       });
     },
+    // Now: two canvases of the given pixel sizes, each filled, given one line
+    // of text in `font` and encoded as PNG, then shown as two images and
+    // decoded (the least a report with two chart pictures costs the page).
     charts(sizes, font) {
       const startAt = performance.now();
       const images = sizes.map(([width, height]) => {
@@ -248,7 +228,7 @@ function floorInstruments() {
       document.body.append(...images);
       const shownAt = performance.now();
       this.timing = Promise.all(images.map((image) => image.decode()))
-        .then(() => painted(startAt, shownAt, performance.now()));
+        .then(() => untilPainted(startAt, { shown: shownAt, decoded: performance.now() }));
     },
   };
 }
@@ -258,7 +238,6 @@ async function openBlankPage(page) {
   await page.goto('about:blank');
   await page.setContent('<!doctype html><html lang="zh-CN"><meta charset="utf-8">' +
                         '<body><input type="file"><output></output></body></html>');
-  await page.evaluate(floorInstruments);
   renderers.set(page, await findRenderer(page));
 }
 
@@ -492,7 +471,7 @@ function printTimings(title, timings, target, faultUs) {
   console.log('');
 }
 
-// The floor measured for a target (floorInstruments), and what is left above
+// The floor measured for a target (armFile, charts), and what is left above
 // it for the core and the page.
 function printFloor(title, floor, timings, target, faultUs) {
   console.log(`  ${title}`);
