@@ -28,7 +28,7 @@ try {
   }
 } finally {
   x.stop();
-  home.remove();
+  await home.remove();
 }
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 console.log(`corvana-desktop start-up, median of ${runs} runs (first run included):`);

@@ -6,7 +6,9 @@
 // client for WebKit's driver (WebKitWebDriver), which starts the host itself
 // or attaches to one already running (a free loopback port for its inspector).
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -21,14 +23,15 @@ export const DESKTOP = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'bu
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Retries `probe` until it gives a value other than undefined/false, for up to `ms`.
-export async function until(probe, ms = 15000, what = 'the condition') {
+// Retries `probe` every `every` ms until it gives a value other than
+// undefined/false/null, for up to `ms`.
+export async function until(probe, ms = 15000, what = 'the condition', every = 50) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await probe();
     if (value !== undefined && value !== false && value !== null) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
+    await sleep(every);
   }
 }
 
@@ -77,8 +80,44 @@ export function makeHome() {
       PATH: `${bin}:${process.env.PATH}`,
       WAYLAND_DISPLAY: '',
     }),
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    // Ends every process that still lives in this home, then removes it. The
+    // host's web, network and GPU processes can outlast the host by seconds on a
+    // busy machine and go on writing their caches under .cache meanwhile.
+    remove: async () => {
+      await endProcessesIn(home);
+      rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    },
   };
+}
+
+// The processes started with `home` as their HOME: the host, WebKit's driver
+// and whatever either of them started.
+function processesIn(home) {
+  const marker = Buffer.from(`\0HOME=${home}\0`);
+  return readdirSync('/proc').filter((entry) => {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) return false;
+    try {
+      return Buffer.concat([Buffer.from('\0'), readFileSync(`/proc/${entry}/environ`)]).includes(marker);
+    } catch {
+      return false; // gone meanwhile, or not ours
+    }
+  }).map(Number);
+}
+
+async function endProcessesIn(home) {
+  for (let round = 0; round < 50; round++) {
+    const pids = processesIn(home);
+    if (pids.length === 0) return;
+    for (const pid of pids) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    await sleep(100);
+  }
+  throw new Error(`processes still running in ${home}: ${processesIn(home).join(', ')}`);
 }
 
 // ---- the window from outside ---------------------------------------------------------
@@ -108,8 +147,10 @@ export function xdotool(display, ...args) {
   execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
 }
 
-// The window's pixels as a PNG file (xwd's dump of a 24-bit TrueColor window).
-export function screenshotWindow(display, id, file) {
+// The window's pixels, as rows of RGB ready for a PNG (xwd's dump of a 24-bit
+// TrueColor window). A capture takes a good part of a core for a moment, so a
+// test polling with it should not poll often.
+export function captureWindow(display, id) {
   const xwd = execFileSync('xwd', ['-id', id, '-silent'], { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 << 20 });
   const header = (i) => xwd.readUInt32BE(i * 4);
   const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colors] = [
@@ -127,9 +168,13 @@ export function screenshotWindow(display, id, file) {
       rows[at + 2] = v & 0xff;
     }
   }
+  return { width, height, rows };
+}
+
+// A capture as a PNG file.
+export function savePng(file, { width, height, rows }) {
   mkdirSync(path.dirname(file), { recursive: true });
   writeFileSync(file, png(width, height, rows));
-  return { width, height, rows };
 }
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {

@@ -189,7 +189,7 @@ after(async () => {
   for (const pid of running) stop(pid);
   await server?.stop();
   x?.stop();
-  home?.remove();
+  await home?.remove();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -302,8 +302,9 @@ test('a version signed with another key is refused: nothing installed, the progr
     await press(p.s, '立即更新');
     await showsStatus(p.s, '更新失败，请稍后重试');
     assert.deepEqual(await panel(p.s), { status: '更新失败，请稍后重试', version: '当前版本 v1.1.0', button: '检查更新' });
-    // Refused for the key that signed it, named in the program's log.
-    const otherKeyId = readFileSync(otherKey.pub, 'utf8').match(/public key ([0-9A-F]{16})/)[1];
+    // Refused for the key that signed it, named in the program's log in all 16
+    // digits (minisign's key file leaves out leading zeros).
+    const otherKeyId = readFileSync(otherKey.pub, 'utf8').match(/public key ([0-9A-F]+)/)[1].padStart(16, '0');
     assert.match(p.log(), new RegExp(otherKeyId, 'i'));
     assert.deepEqual(versionFolders(root), ['1.1.0-a']);
     assert.equal(readlinkSync(path.join(root, 'current')), path.join('versions', '1.1.0-a'));

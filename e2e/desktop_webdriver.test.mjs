@@ -39,7 +39,7 @@ before(async () => {
 after(async () => {
   await driver?.stop();
   x?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 test('the page is served from corvana://app and sees itself hosted', async () => {

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  ARTIFACT_DIR, DESKTOP, findWindow, makeHome, screenshotWindow, sleep, startXvfb, until, windowGeometry, xdotool,
+  ARTIFACT_DIR, captureWindow, DESKTOP, findWindow, makeHome, savePng, sleep, startXvfb, until, windowGeometry, xdotool,
 } from './desktop_host.mjs';
 
 let x;
@@ -23,10 +23,10 @@ before(async () => {
   host.stderr.on('data', (d) => (hostLog += d));
 });
 
-after(() => {
+after(async () => {
   host?.kill();
   x?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 × 720', async () => {
@@ -45,8 +45,11 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
 
   // The workbench is drawn in it: a screenshot for a person to look at, and
   // the page's accent colour somewhere in it.
+  // The picture is saved once, drawn or not, and polled for at a pace that
+  // leaves the window's own processes the machine.
+  let shot;
   const orangePixels = () => {
-    const shot = screenshotWindow(x.display, id, path.join(ARTIFACT_DIR, 'desktop_window.png'));
+    shot = captureWindow(x.display, id);
     assert.equal(shot.width, 1440);
     let accent = 0;
     for (let i = 1; i + 2 < shot.rows.length; i += 3) {
@@ -54,7 +57,11 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
     }
     return accent > 100;
   };
-  await until(orangePixels, 15000, "the workbench's orange in the window");
+  try {
+    await until(orangePixels, 30000, "the workbench's orange in the window", 500);
+  } finally {
+    if (shot) savePng(path.join(ARTIFACT_DIR, 'desktop_window.png'), shot);
+  }
 
   xdotool(x.display, 'windowsize', id, '800', '600');
   // The window asks for its minimum again as soon as it learns of the resize.
