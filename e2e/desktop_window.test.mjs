@@ -43,10 +43,9 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
   }, 5000, 'the window at its size');
   assert.deepEqual(geometry, { x: (1920 - 1440) / 2, y: (1080 - 900) / 2, width: 1440, height: 900, title: '岚枢' });
 
-  // The workbench is drawn in it: a screenshot for a person to look at, and
-  // the page's accent colour somewhere in it.
-  // The picture is saved once, drawn or not, and polled for at a pace that
-  // leaves the window's own processes the machine.
+  // The workbench is drawn in it: the page's accent colour somewhere in it,
+  // looked for twice a second (a capture is heavy enough to slow the painting
+  // it waits for), and the last capture saved for a person to look at.
   let shot;
   const orangePixels = () => {
     shot = captureWindow(x.display, id);
