@@ -90,6 +90,15 @@ export function makeHome() {
   };
 }
 
+// Ends process `pid` at once, if it is still there.
+export function killProcess(pid) {
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
+
 // The processes started with `home` as their HOME: the host, WebKit's driver
 // and whatever either of them started.
 function processesIn(home) {
@@ -108,13 +117,7 @@ async function endProcessesIn(home) {
   for (let round = 0; round < 50; round++) {
     const pids = processesIn(home);
     if (pids.length === 0) return;
-    for (const pid of pids) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-    }
+    pids.forEach(killProcess);
     await sleep(100);
   }
   throw new Error(`processes still running in ${home}: ${processesIn(home).join(', ')}`);

@@ -27,7 +27,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { ARTIFACT_DIR, DESKTOP, freePort, makeHome, sleep, startDriver, startXvfb, until } from './desktop_host.mjs';
+import {
+  ARTIFACT_DIR, DESKTOP, freePort, killProcess, makeHome, sleep, startDriver, startXvfb, until,
+} from './desktop_host.mjs';
 import { startServer } from './workbench_browser.mjs';
 
 const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -160,11 +162,7 @@ const press = async (s, label) => {
 };
 
 function stop(pid) {
-  try {
-    process.kill(pid, 'SIGKILL');
-  } catch {
-    // already gone
-  }
+  killProcess(pid);
   running.delete(pid);
 }
 
