@@ -36,7 +36,12 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
     } catch {
       return undefined;
     }
-  }, 20000, `the window (host output: ${hostLog})`);
+  }, 20000, 'the window').catch((error) => {
+    // What the host said by then, and whether it still runs.
+    const running = host.exitCode === null && host.signalCode === null;
+    const state = running ? 'still running' : `ended (${host.exitCode ?? host.signalCode})`;
+    throw new Error(`${error.message}; the host ${state}, its output: ${hostLog}`);
+  });
   const geometry = await until(() => {
     const g = windowGeometry(x.display, id);
     return g.width === 1440 ? g : undefined;
