@@ -1,9 +1,13 @@
 #include "update/minisign_verify.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "update/update_error.h"
@@ -20,6 +24,7 @@ constexpr std::size_t KEY_ID_SIZE = 8;
 constexpr std::size_t SIGNATURE_SIZE = crypto_sign_BYTES;                        // 64
 constexpr std::size_t SIGNATURE_LINE_SIZE = 2 + KEY_ID_SIZE + SIGNATURE_SIZE;  // 74
 constexpr std::size_t PREHASH_SIZE = crypto_generichash_BYTES_MAX;              // 64
+constexpr std::size_t VERIFY_CHUNK_BYTES = 256 * 1024;
 
 constexpr std::string_view NOT_A_SIGNATURE_FILE = "the update's signature is not a minisign signature file";
 
@@ -89,8 +94,22 @@ std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64
     return key;
 }
 
-std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
-                                    const MinisignPublicKey& key) {
+namespace {
+
+// A signature file, read and checked as far as it can be without the file:
+// its form, its algorithm and the key id.
+struct SignatureFile {
+    bool prehashed = false;
+    std::string line;             // algorithm, key id, signature
+    std::string trustedComment;   // without its heading
+    std::string globalSignature;  // over the signature and the trusted comment
+
+    const std::uint8_t* signature() const {
+        return reinterpret_cast<const std::uint8_t*>(line.data()) + 2 + KEY_ID_SIZE;
+    }
+};
+
+SignatureFile readSignatureFile(std::string_view signatureBase64, const MinisignPublicKey& key) {
     initialiseSodium();
     const auto signatureFile = decodeBase64(signatureBase64);
     if (!signatureFile) throw UpdateError("the update's signature is not base64 text");
@@ -99,8 +118,8 @@ std::string verifyMinisignSignature(std::string_view file, std::string_view sign
         !signatureLines[2].starts_with(TRUSTED_COMMENT)) {
         throw UpdateError(std::string(NOT_A_SIGNATURE_FILE));
     }
-    const auto signatureLine = decodeBase64(signatureLines[1]);
-    const auto globalSignature = decodeBase64(signatureLines[3]);
+    auto signatureLine = decodeBase64(signatureLines[1]);
+    auto globalSignature = decodeBase64(signatureLines[3]);
     if (!signatureLine || signatureLine->size() != SIGNATURE_LINE_SIZE || !globalSignature ||
         globalSignature->size() != SIGNATURE_SIZE) {
         throw UpdateError(std::string(NOT_A_SIGNATURE_FILE));
@@ -114,24 +133,94 @@ std::string verifyMinisignSignature(std::string_view file, std::string_view sign
         throw UpdateError("the update was signed with key " + keyIdText(line + 2) + ", not with the update key " +
                           keyIdText(key.keyId.data()));
     }
-    const std::uint8_t* signature = line + 2 + KEY_ID_SIZE;
+    return {algorithm == PREHASHED_ALGORITHM, std::move(*signatureLine),
+            std::string(signatureLines[2].substr(TRUSTED_COMMENT.size())), std::move(*globalSignature)};
+}
+
+// Once the file is known to match: the global signature must hold for the
+// signature and the trusted comment, which is returned.
+std::string checkedTrustedComment(const SignatureFile& signature, bool fileHolds, const MinisignPublicKey& key) {
+    if (!fileHolds) throw UpdateError("the update's file does not match its signature");
+    std::string signedComment(reinterpret_cast<const char*>(signature.signature()), SIGNATURE_SIZE);
+    signedComment += signature.trustedComment;
+    if (!ed25519Holds(reinterpret_cast<const std::uint8_t*>(signature.globalSignature.data()), signedComment, key)) {
+        throw UpdateError("the update signature's trusted comment does not match its global signature");
+    }
+    return signature.trustedComment;
+}
+
+std::string_view bytesOf(const unsigned char (&hash)[PREHASH_SIZE]) {
+    return {reinterpret_cast<const char*>(hash), PREHASH_SIZE};
+}
+
+[[noreturn]] void failToRead(std::string_view what) {
+    throw UpdateError("cannot read the update's file " + std::string(what) + ": " + std::strerror(errno));
+}
+
+// Up to `size` bytes of `fd` from `offset` into `buffer`; fewer only at the end.
+std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failToRead("for its signature check");
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
+                                    const MinisignPublicKey& key) {
+    const SignatureFile signature = readSignatureFile(signatureBase64, key);
     bool fileHolds;
-    if (algorithm == PREHASHED_ALGORITHM) {
+    if (signature.prehashed) {
         unsigned char hash[PREHASH_SIZE];
         crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
                            nullptr, 0);
-        fileHolds = ed25519Holds(signature, std::string_view(reinterpret_cast<const char*>(hash), sizeof hash), key);
+        fileHolds = ed25519Holds(signature.signature(), bytesOf(hash), key);
     } else {
-        fileHolds = ed25519Holds(signature, file, key);
+        fileHolds = ed25519Holds(signature.signature(), file, key);
     }
-    if (!fileHolds) throw UpdateError("the update's file does not match its signature");
-    const std::string_view trustedComment = signatureLines[2].substr(TRUSTED_COMMENT.size());
-    std::string signedComment(reinterpret_cast<const char*>(signature), SIGNATURE_SIZE);
-    signedComment += trustedComment;
-    if (!ed25519Holds(reinterpret_cast<const std::uint8_t*>(globalSignature->data()), signedComment, key)) {
-        throw UpdateError("the update signature's trusted comment does not match its global signature");
+    return checkedTrustedComment(signature, fileHolds, key);
+}
+
+std::string verifyMinisignFile(int fd, std::string_view signatureBase64, const MinisignPublicKey& key,
+                               std::uint64_t largestLegacyFile) {
+    const SignatureFile signature = readSignatureFile(signatureBase64, key);
+    bool fileHolds;
+    if (signature.prehashed) {
+        crypto_generichash_state state;
+        crypto_generichash_init(&state, nullptr, 0, PREHASH_SIZE);
+        std::vector<char> chunk(VERIFY_CHUNK_BYTES);
+        for (std::uint64_t offset = 0;;) {
+            const std::size_t n = readAt(fd, chunk.data(), chunk.size(), offset);
+            crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()), n);
+            offset += n;
+            if (n < chunk.size()) break;
+        }
+        unsigned char hash[PREHASH_SIZE];
+        crypto_generichash_final(&state, hash, sizeof hash);
+        fileHolds = ed25519Holds(signature.signature(), bytesOf(hash), key);
+    } else {
+        // The legacy form signs the whole file at once: it is read whole,
+        // and only up to the largest size a download may have.
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) failToRead("for its size");
+        if (static_cast<std::uint64_t>(info.st_size) > largestLegacyFile) {
+            throw UpdateError("the update's file is larger than " + std::to_string(largestLegacyFile) +
+                              " bytes, the most that a signature of the legacy form (Ed) is checked on");
+        }
+        std::string file(static_cast<std::size_t>(info.st_size) + 1, '\0');
+        file.resize(readAt(fd, file.data(), file.size(), 0));
+        if (file.size() > static_cast<std::size_t>(info.st_size)) {
+            throw UpdateError("the update's file grew while its signature was checked");
+        }
+        fileHolds = ed25519Holds(signature.signature(), file, key);
     }
-    return std::string(trustedComment);
+    return checkedTrustedComment(signature, fileHolds, key);
 }
 
 }  // namespace corvana::update

@@ -36,4 +36,11 @@ std::optional<std::string> decodeBase64(std::string_view text);
 std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
                                     const MinisignPublicKey& key);
 
+// The same check of the file open at `fd`, read from its start (its
+// position is left as it was): a prehashed ("ED") signature's file is hashed
+// in chunks of a fixed size; a legacy ("Ed") one's is read whole, and
+// refused when it is larger than `largestLegacyFile` bytes.
+std::string verifyMinisignFile(int fd, std::string_view signatureBase64, const MinisignPublicKey& key,
+                               std::uint64_t largestLegacyFile);
+
 }  // namespace corvana::update

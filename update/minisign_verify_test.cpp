@@ -1,8 +1,10 @@
 #include "update/minisign_verify.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sodium.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +195,70 @@ TEST_F(MinisignVerify, TheRefusalOfAnotherKeyNamesBothKeyIds) {
         EXPECT_EQ(std::string(e.what()),
                   "the update was signed with key " + otherId + ", not with the update key " + ourId);
     }
+}
+
+// `bytes` in a fresh file of the suite's folder, open for reading and
+// writing, and closed when the object ends.
+struct OpenBytes {
+    OpenBytes(const fs::path& file, std::string_view bytes) {
+        writeFile(file, bytes);
+        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~OpenBytes() { ::close(fd); }
+    int fd;
+};
+
+TEST_F(MinisignVerify, AnOpenFileIsCheckedInChunksAsTheWholeFileIs) {
+    const auto key = decodeMinisignPublicKey(publicKeyText("update"));
+    ASSERT_TRUE(key);
+    const fs::path path = *folder_ / "download";
+    // Sizes around the chunks the check reads (256 KiB), and beyond a few of them.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{262'143}, std::size_t{262'144},
+                                   std::size_t{262'145}, std::size_t{1'048'579}}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = char(i * 31 + i / 4093);
+        for (const bool legacy : {false, true}) {
+            const std::string name = std::to_string(size) + (legacy ? " bytes, Ed" : " bytes, ED");
+            const std::string signature = sign(bytes, "update", legacy, "release " + name);
+            OpenBytes file(path, bytes);
+            ASSERT_EQ(::lseek(file.fd, 7, SEEK_SET), 7) << name;
+            EXPECT_EQ(verifyMinisignFile(file.fd, signature, *key, size), verifyMinisignSignature(bytes, signature, *key))
+                << name;
+            EXPECT_EQ(::lseek(file.fd, 0, SEEK_CUR), 7) << name << ": the file's position is left as it was";
+            if (size == 0) continue;
+            for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+                std::string flipped = bytes;
+                flipped[at] ^= 0x10;
+                OpenBytes changed(path, flipped);
+                try {
+                    verifyMinisignFile(changed.fd, signature, *key, size);
+                    ADD_FAILURE() << name << ": byte " << at << " flipped, verified";
+                } catch (const UpdateError& e) {
+                    EXPECT_EQ(std::string(e.what()), "the update's file does not match its signature") << name;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MinisignVerify, TheLegacyFormIsReadWholeOnlyUpToTheLimit) {
+    const auto key = decodeMinisignPublicKey(publicKeyText("update"));
+    ASSERT_TRUE(key);
+    const std::string bytes(70'000, 'x');
+    OpenBytes file(*folder_ / "download", bytes);
+    const std::string legacy = sign(bytes, "update", true, "legacy");
+    const std::string prehashed = sign(bytes, "update", false, "prehashed");
+    EXPECT_EQ(verifyMinisignFile(file.fd, legacy, *key, 70'000), "legacy");
+    try {
+        verifyMinisignFile(file.fd, legacy, *key, 69'999);
+        ADD_FAILURE() << "read a legacy file over the limit";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the update's file is larger than 69999 bytes, the most that a signature of the legacy form (Ed) "
+                  "is checked on");
+    }
+    // The prehashed form is read in chunks, whatever the limit.
+    EXPECT_EQ(verifyMinisignFile(file.fd, prehashed, *key, 1), "prehashed");
 }
 
 TEST(MinisignPublicKey, Base64) {

@@ -129,14 +129,27 @@ UpdateManifest readUpdateManifest(std::string_view body) {
     return manifest;
 }
 
-const UpdateDownload& downloadFor(const UpdateManifest& manifest, const PlatformTarget& platform) {
+namespace {
+
+struct FoundDownload {
+    const UpdateDownload& download;
+    std::string key;  // the platform key it was found under; the first key sought for the top level
+};
+
+FoundDownload findDownload(const UpdateManifest& manifest, const PlatformTarget& platform) {
     const std::vector<std::string> keys = platformKeys(platform);
     for (const std::string& key : keys) {
-        if (const auto it = manifest.platforms.find(key); it != manifest.platforms.end()) return it->second;
+        if (const auto it = manifest.platforms.find(key); it != manifest.platforms.end()) return {it->second, key};
     }
-    if (manifest.topLevel) return *manifest.topLevel;
+    if (manifest.topLevel) return {*manifest.topLevel, keys[0]};
     refuseManifest("the manifest has no download for " + keys[0] + " or " + keys[1] +
                    " in `platforms` and no top-level `url` and `signature`");
+}
+
+}  // namespace
+
+const UpdateDownload& downloadFor(const UpdateManifest& manifest, const PlatformTarget& platform) {
+    return findDownload(manifest, platform).download;
 }
 
 std::optional<AvailableUpdate> updateFromResponse(int status, std::string_view body, std::string_view currentVersion,
@@ -146,10 +159,10 @@ std::optional<AvailableUpdate> updateFromResponse(int status, std::string_view b
     const auto current = parseSemanticVersion(currentVersion);
     if (!current) throw UpdateError("the running version is not a semantic version: " + std::string(currentVersion));
     UpdateManifest manifest = readUpdateManifest(body);
-    const UpdateDownload& download = downloadFor(manifest, platform);
+    const FoundDownload found = findDownload(manifest, platform);
     if (!isNewer(*parseSemanticVersion(manifest.version), *current)) return std::nullopt;
-    return AvailableUpdate{manifest.version, std::string(currentVersion), manifest.pubDate, manifest.notes, download,
-                           std::string(body)};
+    return AvailableUpdate{manifest.version, std::string(currentVersion), manifest.pubDate, manifest.notes,
+                           found.download, std::string(body), found.key};
 }
 
 }  // namespace corvana::update

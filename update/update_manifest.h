@@ -66,6 +66,9 @@ struct AvailableUpdate {
     std::string notes;           // the release notes
     UpdateDownload download;     // this platform's installer
     std::string manifest;        // the manifest as received
+    // The key of `platforms` the download was found under (for a top-level
+    // download, the first key sought): the platform its signature must name.
+    std::string platformKey;
 };
 
 // The status of an answer that means "no update".

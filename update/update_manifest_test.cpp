@@ -51,15 +51,19 @@ TEST(UpdateManifest, PlatformKeysAreSoughtInOrderThenTheTopLevel) {
         std::string entries;
         std::string topLevel;
         std::string expected;  // the URL chosen for Linux, or "" for an error
+        std::string key;       // the platform key the update names
     } cases[] = {
-        {entry("linux-x86_64-tar", "https://a") + "," + entry("linux-x86_64", "https://b"), "", "https://a"},
-        {entry("linux-x86_64", "https://b") + "," + entry("linux-x86_64-tar", "https://a"), "", "https://a"},
-        {entry("linux-x86_64", "https://b"), "", "https://b"},
-        {entry("linux-x86_64", "https://b"), R"("url":"https://top","signature":"c2ln",)", "https://b"},
-        {entry("windows-x86_64-nsis", "https://w"), R"("url":"https://top","signature":"c2ln",)", "https://top"},
-        {entry("windows-x86_64-nsis", "https://w") + "," + entry("linux-aarch64", "https://arm"), "", ""},
-        {entry("linux-x86_64-deb", "https://deb"), "", ""},
-        {"", "", ""},
+        {entry("linux-x86_64-tar", "https://a") + "," + entry("linux-x86_64", "https://b"), "", "https://a",
+         "linux-x86_64-tar"},
+        {entry("linux-x86_64", "https://b") + "," + entry("linux-x86_64-tar", "https://a"), "", "https://a",
+         "linux-x86_64-tar"},
+        {entry("linux-x86_64", "https://b"), "", "https://b", "linux-x86_64"},
+        {entry("linux-x86_64", "https://b"), R"("url":"https://top","signature":"c2ln",)", "https://b", "linux-x86_64"},
+        {entry("windows-x86_64-nsis", "https://w"), R"("url":"https://top","signature":"c2ln",)", "https://top",
+         "linux-x86_64-tar"},
+        {entry("windows-x86_64-nsis", "https://w") + "," + entry("linux-aarch64", "https://arm"), "", "", ""},
+        {entry("linux-x86_64-deb", "https://deb"), "", "", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
         const std::string body = R"({)" + c.topLevel + R"("version":"1.2.0","platforms":{)" + c.entries + "}}";
@@ -76,6 +80,10 @@ TEST(UpdateManifest, PlatformKeysAreSoughtInOrderThenTheTopLevel) {
             }
         } else {
             EXPECT_EQ(downloadFor(m, LINUX_X86_64).url, c.expected) << body;
+            const auto update = updateFromResponse(200, body, "1.1.0", LINUX_X86_64);
+            ASSERT_TRUE(update) << body;
+            EXPECT_EQ(update->download.url, c.expected) << body;
+            EXPECT_EQ(update->platformKey, c.key) << body;
         }
     }
 }
