@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,22 +87,26 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& arguments, 
     return pid;
 }
 
-// Whether one byte arrives on `fd` within `wait`; false when the write end is
-// closed first (the new program ended) or the time runs out.
-bool byteArrives(int fd, std::chrono::milliseconds wait) {
+enum class Wait { byte, ended, timedOut, cancelled };
+
+// What comes first on the pipe's read end `fd` within `wait`: the byte, its
+// end (the new program ended without it), or `cancel` becoming readable.
+Wait waitForByte(int fd, int cancel, std::chrono::milliseconds wait) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd entry{fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (left.count() <= 0) return Wait::timedOut;
+        pollfd entries[2] = {{fd, POLLIN, 0}, {cancel, POLLIN, 0}};
+        const int ready = ::poll(entries, cancel >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready < 0) failWithErrno("cannot wait for the new version");
+        if (ready == 0) return Wait::timedOut;
+        if (entries[0].revents == 0) return Wait::cancelled;
         char byte = 0;
         const ssize_t n = ::read(fd, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
-        return n == 1;
+        return n == 1 ? Wait::byte : Wait::ended;
     }
 }
 
@@ -117,37 +122,35 @@ void stopChild(pid_t pid) {
 
 }  // namespace
 
-void restartIntoCurrent(const InstallLayout& layout, const std::vector<std::string>& arguments,
-                        std::chrono::milliseconds readyWait) {
-    const std::optional<fs::path> next = currentFolder(layout.root);
-    if (!next) throw UpdateError("the link " + (layout.root / "current").string() + " leads nowhere");
-    std::error_code error;
-    const fs::path running = fs::canonical(layout.folder, error);
-    if (error) throw UpdateError("cannot find the running version's folder " + layout.folder.string());
-
+void restartInto(const InstallLayout& layout, const fs::path& folder, const std::vector<std::string>& arguments,
+                 std::chrono::milliseconds readyWait, int cancel) {
     Pipe pipe;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) failWithErrno("cannot make a pipe");
     pipe.read = ends[0];
     pipe.write = ends[1];
-    const pid_t pid = spawn(layout.root / "current" / layout.executableName, arguments, pipe.write);
+    const pid_t pid = spawn(folder / layout.executableName, arguments, pipe.write);
     ::close(pipe.write);  // from now on only the new program holds it
     pipe.write = -1;
 
-    if (byteArrives(pipe.read, readyWait)) return;
-
-    stopChild(pid);
-    std::string rollback;
-    if (*next != running) {
-        try {
-            switchCurrent(layout.root, layout.folder);
-            removeVersionFolder(*next);
-        } catch (const UpdateError& e) {
-            rollback = std::string("; going back failed too: ") + e.what();
-        }
+    std::string failure;
+    switch (waitForByte(pipe.read, cancel, readyWait)) {
+        case Wait::byte:
+            try {
+                switchCurrent(layout.root, folder);
+                return;
+            } catch (const UpdateError& e) {
+                failure = std::string("started, but it cannot be made current: ") + e.what();
+            }
+            break;
+        case Wait::ended: failure = "ended before it reported that it started"; break;
+        case Wait::timedOut:
+            failure = "did not report that it started within " + std::to_string(readyWait.count()) + " ms";
+            break;
+        case Wait::cancelled: failure = "was stopped: the restart was abandoned"; break;
     }
-    throw UpdateError("the new version " + next->string() + " did not report that it started within " +
-                      std::to_string(readyWait.count()) + " ms" + rollback);
+    stopChild(pid);
+    throw UpdateError("the new version " + folder.string() + " " + failure);
 }
 
 std::optional<int> takeReadyFd() {
@@ -164,11 +167,46 @@ std::optional<int> takeReadyFd() {
     return fd;
 }
 
-void signalReady(int fd) {
+bool signalReady(int fd) {
+    // A starter that has ended makes the write fail with EPIPE and raise
+    // SIGPIPE, which would end this program: the signal is blocked on this
+    // thread for the write and taken back if the write raised it.
+    sigset_t pipeSignal, previous, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE);
     const char byte = 'x';
-    while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+    ssize_t written;
+    do {
+        written = ::write(fd, &byte, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0 && errno == EPIPE && !alreadyPending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written == 1;
+}
+
+bool waitForStarterToEnd(int fd, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    bool ended = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        // A write end reports POLLERR once no read end is open.
+        pollfd entry{fd, 0, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        ended = ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        break;
     }
     ::close(fd);
+    return ended;
 }
 
 }  // namespace corvana::update

@@ -1,11 +1,18 @@
 #pragma once
 // Restarting into a newly installed version on Linux, and the new version's
-// side of it. The running program starts <root>/current/<executable> with its
-// own arguments and environment plus READY_FD_VARIABLE, the number of a
-// pipe's write end; the new program writes one byte to it once its window is
-// up. Only then does the old program end. Without the byte (the new program
-// ended, or the wait ran out) the old version is made current again.
+// side of it. The running program starts the new version's executable from
+// its own folder with its own arguments and environment plus
+// READY_FD_VARIABLE, the number of a pipe's write end; the new program writes
+// one byte to it once its window is up. Only then is `current` switched to
+// the new folder and the old program ends; until then `current` names the
+// running version, so a crash, a kill or a power cut at any point leaves the
+// old version as the one that starts.
+//
+// The new program removes the old version's folder only after the old
+// program has ended (it holds its folder's mark until then): it waits until
+// the pipe's read end, which only the old program holds, is closed.
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,20 +25,29 @@ namespace corvana::update {
 inline constexpr std::string_view READY_FD_VARIABLE = "CORVANA_UPDATE_READY_FD";
 inline constexpr std::chrono::milliseconds READY_WAIT{30'000};
 
-// Starts the version `current` points at with `arguments` and waits up to
-// `readyWait` for its byte. Returns once it has come: the caller then ends
-// with status 0. Otherwise the new program is stopped (when still running),
-// `current` points at the running version's folder again, the new folder is
-// removed, and UpdateError is thrown.
-void restartIntoCurrent(const InstallLayout& layout, const std::vector<std::string>& arguments,
-                        std::chrono::milliseconds readyWait = READY_WAIT);
+// Starts <folder>/<the layout's executable name> (a new version unpacked
+// under <root>/versions, not current) with `arguments` and waits up to
+// `readyWait` for its byte; once it has come, points `current` at `folder`
+// and returns: the caller then ends with status 0. When the program cannot
+// be started, ends or stays silent, when `cancel` (a descriptor, -1 for none)
+// becomes readable first, or when `current` cannot be switched, the new
+// program is stopped if it still runs, `current` is left as it was, and
+// UpdateError is thrown; the folder is the caller's to remove.
+void restartInto(const InstallLayout& layout, const std::filesystem::path& folder,
+                 const std::vector<std::string>& arguments, std::chrono::milliseconds readyWait = READY_WAIT,
+                 int cancel = -1);
 
 // The new program's side: the descriptor named by READY_FD_VARIABLE, taken out
 // of the environment (so no later child sees it) and closed on exec (so no
 // helper process holds it). Nothing when the program was not started so.
 std::optional<int> takeReadyFd();
 
-// Writes the one byte to `fd` and closes it.
-void signalReady(int fd);
+// Writes the one byte to `fd`; false when the program that started this one
+// has already ended (no SIGPIPE is raised for that).
+bool signalReady(int fd);
+
+// Waits up to `wait` until the program that started this one has ended (the
+// pipe's read end is closed), then closes `fd`. Whether it ended in time.
+bool waitForStarterToEnd(int fd, std::chrono::milliseconds wait);
 
 }  // namespace corvana::update
