@@ -259,6 +259,7 @@ export async function startDriver(env, { target } = {}) {
     click: (id) => call('POST', `${s}/element/${id}/click`, {}),
     sendKeys: (id, text) => call('POST', `${s}/element/${id}/value`, { text }),
     url: () => call('GET', `${s}/url`),
+    navigate: (url) => call('POST', `${s}/url`, { url }),
     title: () => call('GET', `${s}/title`),
     screenshot: async (file) => {
       mkdirSync(path.dirname(file), { recursive: true });

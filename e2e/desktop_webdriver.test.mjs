@@ -1,6 +1,7 @@
 // The page inside the real desktop host, driven through WebKit's WebDriver
 // (the host started with --automation by the driver, on an X server of the
 // test's own): the page sees itself hosted, the bridge answers and refuses,
+// and answers no document but the page (a data: or about:blank one gets nothing),
 // the policy refuses other hosts while data: images load, any path answers
 // with the page, the six daily files give the report, a save lands in the
 // download folder without overwriting, a copy reaches the X clipboard (read
@@ -227,4 +228,30 @@ test('the installer link opens the system browser at the server and the window s
   assert.deepEqual(opened, ['https://corvana.invalid/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe']);
   assert.equal(await s.url(), 'corvana://app/index.html');
   assert.equal(existsSync(home.downloads) && readdirSync(home.downloads).some((n) => n.endsWith('.exe')), false);
+});
+
+test('the bridge answers no document but the page: neither a data: nor an about:blank one', async () => {
+  // Two operations posted to the handler, as the host's mark posts them. A
+  // message the host leaves unanswered settles with nothing (undefined).
+  const post = `
+    const done = arguments[arguments.length - 1];
+    const outcome = (operation) => window.webkit.messageHandlers.corvana.postMessage(JSON.stringify({ operation }))
+      .then((value) => (value === undefined ? 'no answer' : { value }), (e) => ({ error: e.message }));
+    Promise.all([outcome('version'), outcome('restart')]).then(done);`;
+  for (const url of ['data:text/html,foreign', 'about:blank']) {
+    await s.navigate(url);
+    assert.equal(await s.url(), url);
+    assert.deepEqual(await s.executeAsync(post), ['no answer', 'no answer'], url);
+  }
+  // Said once on standard error, in English.
+  const refusals = driver.log().split('refused a bridge message from a document that is not the page (data:)');
+  assert.equal(refusals.length, 2, driver.log());
+
+  // The page, loaded again, is answered again.
+  await s.navigate('corvana://app/index.html');
+  await until(() => s.execute("return document.querySelector('.file-card') !== null"), 20000, 'the workbench');
+  const version = await s.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    corvanaHost.invoke('version').then(done, (e) => done(e.message));`);
+  assert.equal(version, '1.1.0');
 });

@@ -1,5 +1,8 @@
 #include "host/desktop_bridge.h"
 
+#include <algorithm>
+
+#include "host/desktop_policy.h"
 #include "output/json_text.h"
 
 namespace corvana::host {
@@ -7,6 +10,20 @@ namespace corvana::host {
 namespace {
 
 constexpr int LONGEST_CHECK_MS = 10 * 60 * 1000;
+
+// A document's origin as the log names it: the scheme with the host and
+// port, or the scheme alone (about:blank whole), never a path or the data
+// of a data: address.
+std::string originForLog(std::string_view url) {
+    if (url.empty()) return "no document yet";
+    if (url.starts_with("about:")) return std::string(url.substr(0, url.find_first_of("?#")));
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return "an address without a scheme";
+    if (url.substr(colon).starts_with("://")) {
+        return std::string(url.substr(0, std::min(url.find_first_of("/?#", colon + 3), colon + 3 + 100)));
+    }
+    return std::string(url.substr(0, std::min<std::size_t>(colon, 40) + 1));
+}
 
 }  // namespace
 
@@ -101,6 +118,8 @@ std::string deliveryScript(int channel, const DownloadEvent& event) {
     return "window.corvanaHost.deliver(" + std::to_string(channel) + ", " + downloadEventJson(event) + ");";
 }
 
+namespace {
+
 void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
                          const std::function<void(std::string reply)>& reply,
                          const std::function<void(std::string script)>& deliver) {
@@ -131,6 +150,24 @@ void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
             updates.restart(answer);
             break;
     }
+}
+
+}  // namespace
+
+bool isPageDocument(std::string_view documentUrl) { return hostPathOf(documentUrl).ok; }
+
+void DesktopBridge::receive(std::string_view documentUrl, std::string_view message,
+                            const std::function<void(std::string reply)>& reply,
+                            const std::function<void(std::string script)>& deliver) {
+    if (!isPageDocument(documentUrl)) {
+        if (!refusalLogged_) {
+            refusalLogged_ = true;
+            log_("corvana-desktop: refused a bridge message from a document that is not the page (" +
+                 originForLog(documentUrl) + "); later ones are refused without a word");
+        }
+        return;
+    }
+    handleBridgeMessage(message, updates_, reply, deliver);
 }
 
 }  // namespace corvana::host

@@ -8,7 +8,9 @@
 // posts {"operation": ..., ...options, "channel": n} to the message handler
 // BRIDGE_HANDLER_NAME and resolves with the reply's value or rejects with its
 // error. The events of a download arrive, in order, through
-// `corvanaHost.deliver(channel, event)`, which calls `onEvent`.
+// `corvanaHost.deliver(channel, event)`, which calls `onEvent`. The host
+// answers only the page itself: a message from a document of any other
+// origin gets no answer at all.
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,10 +65,31 @@ public:
     virtual void restart(Done done) = 0;
 };
 
-// Reads `message`, calls the facility and answers through `reply` once; the
-// download's events go to `deliver` (as scripts for the page) before it.
-void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
-                         const std::function<void(std::string reply)>& reply,
-                         const std::function<void(std::string script)>& deliver);
+// Whether the document at `documentUrl` is the page itself: its origin is
+// the host's, corvana://app. A data: or about:blank document, another scheme,
+// host or port, or no document yet, is not.
+bool isPageDocument(std::string_view documentUrl);
+
+// The host's side of the bridge for one window.
+class DesktopBridge {
+public:
+    using Log = std::function<void(const std::string& line)>;
+    DesktopBridge(UpdateFacility& updates, Log log) : updates_(updates), log_(std::move(log)) {}
+
+    // A message from the document at `documentUrl` (the window's top-level
+    // document). From the page: read, handed to the facility and answered
+    // through `reply` once, the download's events going to `deliver` (as
+    // scripts for the page) before it. From any other document: refused
+    // without an answer (`reply` is never called); the first such refusal is
+    // logged with the document's origin, later ones are not.
+    void receive(std::string_view documentUrl, std::string_view message,
+                 const std::function<void(std::string reply)>& reply,
+                 const std::function<void(std::string script)>& deliver);
+
+private:
+    UpdateFacility& updates_;
+    Log log_;
+    bool refusalLogged_ = false;
+};
 
 }  // namespace corvana::host

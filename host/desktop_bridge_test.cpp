@@ -26,10 +26,17 @@ struct Exchange {
     std::vector<std::string> scripts;
 };
 
-Exchange call(std::string_view message, UpdateFacility& updates) {
+constexpr std::string_view PAGE = "corvana://app/index.html";
+
+// One message through a bridge that logs into `log`, from the document at `document`.
+Exchange call(std::string_view message, UpdateFacility& updates, std::string_view document = PAGE,
+              std::vector<std::string>* log = nullptr) {
     Exchange e;
-    handleBridgeMessage(
-        message, updates, [&](std::string reply) { e.replies.push_back(std::move(reply)); },
+    DesktopBridge bridge(updates, [&](const std::string& line) {
+        if (log) log->push_back(line);
+    });
+    bridge.receive(
+        document, message, [&](std::string reply) { e.replies.push_back(std::move(reply)); },
         [&](std::string script) { e.scripts.push_back(std::move(script)); });
     return e;
 }
@@ -99,8 +106,9 @@ public:
 TEST(DesktopBridge, DownloadEventsReachTheirChannelInOrderBeforeTheReply) {
     ScriptedUpdates updates;
     std::vector<std::string> order;
-    handleBridgeMessage(
-        R"({"operation":"downloadAndInstall","channel":4})", updates,
+    DesktopBridge bridge(updates, [](const std::string&) {});
+    bridge.receive(
+        PAGE, R"({"operation":"downloadAndInstall","channel":4})",
         [&](std::string reply) { order.push_back("reply " + reply); },
         [&](std::string script) { order.push_back(script); });
     const std::vector<std::string> expected = {
@@ -114,6 +122,88 @@ TEST(DesktopBridge, DownloadEventsReachTheirChannelInOrderBeforeTheReply) {
     EXPECT_EQ(order, expected);
     EXPECT_EQ(call(R"({"operation":"check","timeoutMs":15000})", updates).replies[0],
               R"({"ok":true,"value":{"version":"1.2.0","timeoutMs":15000}})");
+}
+
+TEST(DesktopBridge, OnlyThePagesOwnDocumentIsAnswered) {
+    const struct {
+        std::string_view document;
+        bool page;
+        std::string_view logged;  // the origin the refusal names
+    } cases[] = {
+        {"corvana://app/index.html", true, ""},
+        {"corvana://app/", true, ""},
+        {"corvana://app", true, ""},
+        {"corvana://app/?reload=1#top", true, ""},
+        {"data:text/html,<script>corvanaHost.invoke('restart')</script>", false, "data:"},
+        {"about:blank", false, "about:blank"},
+        {"about:srcdoc#x", false, "about:srcdoc"},
+        {"blob:corvana://app/5d0c1b2e-0c1e-4d4e-9a57-1f9b3a1e2c3d", false, "blob:"},
+        {"https://corvana.invalid/desktop/", false, "https://corvana.invalid"},
+        {"http://127.0.0.1:8080/index.html?x=1", false, "http://127.0.0.1:8080"},
+        {"corvana://application/index.html", false, "corvana://application"},
+        {"corvana://app.example.com/index.html", false, "corvana://app.example.com"},
+        {"corvana://app:81/index.html", false, "corvana://app:81"},
+        {"corvana://app@evil/index.html", false, "corvana://app@evil"},
+        {"CORVANA://APP/index.html", false, "CORVANA://APP"},
+        {"file:///home/user/report.html", false, "file://"},
+        {"", false, "no document yet"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPageDocument(c.document), c.page) << c.document;
+        ScriptedUpdates updates;
+        std::vector<std::string> log;
+        const Exchange e = call(R"({"operation":"downloadAndInstall","channel":2})", updates, c.document, &log);
+        if (c.page) {
+            EXPECT_EQ(e.replies, std::vector<std::string>{R"({"ok":true,"value":null})"}) << c.document;
+            EXPECT_EQ(e.scripts.size(), 5u) << c.document;
+            EXPECT_TRUE(log.empty()) << c.document;
+        } else {
+            EXPECT_TRUE(e.replies.empty()) << c.document << ": answered";
+            EXPECT_TRUE(e.scripts.empty()) << c.document << ": events delivered";
+            EXPECT_EQ(log, std::vector<std::string>{"corvana-desktop: refused a bridge message from a document that "
+                                                    "is not the page (" + std::string(c.logged) +
+                                                    "); later ones are refused without a word"})
+                << c.document;
+        }
+    }
+}
+
+// Counts the operations that reach it.
+class CountingUpdates final : public UpdateFacility {
+public:
+    void check(int, Done done) override { ++calls; done("null"); }
+    void downloadAndInstall(Events, Done done) override { ++calls; done("null"); }
+    void version(Done done) override { ++calls; done(R"("1.1.0")"); }
+    void restart(Done done) override { ++calls; done("null"); }
+    int calls = 0;
+};
+
+TEST(DesktopBridge, ARefusedDocumentReachesNoOperationAndIsLoggedOnce) {
+    CountingUpdates updates;
+    std::vector<std::string> log;
+    std::vector<std::string> replies;
+    DesktopBridge bridge(updates, [&](const std::string& line) { log.push_back(line); });
+    const auto receive = [&](std::string_view document, std::string_view message) {
+        bridge.receive(
+            document, message, [&](std::string reply) { replies.push_back(std::move(reply)); },
+            [](std::string) {});
+    };
+    for (std::string_view document : {"data:text/html,x", "about:blank", "data:text/html,y"}) {
+        for (std::string_view message : {R"({"operation":"restart"})", R"({"operation":"check","timeoutMs":1})",
+                                         R"({"operation":"version"})", "not json"}) {
+            receive(document, message);
+        }
+    }
+    EXPECT_EQ(updates.calls, 0);
+    EXPECT_TRUE(replies.empty());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("(data:)"), std::string::npos) << log[0];
+
+    // The page itself is still answered.
+    receive(PAGE, R"({"operation":"version"})");
+    EXPECT_EQ(replies, std::vector<std::string>{R"({"ok":true,"value":"1.1.0"})"});
+    EXPECT_EQ(updates.calls, 1);
+    EXPECT_EQ(log.size(), 1u);
 }
 
 TEST(DesktopBridge, StartedWithoutALength) {

@@ -1,6 +1,7 @@
 // The window on GTK 3 and WebKitGTK 4.1: the page served from the custom
 // scheme corvana://app, the host's mark as a user script, the bridge as a
-// script message handler with a reply, the page's saves written to the
+// script message handler with a reply (answering the page's own document
+// only), the page's saves written to the
 // user's download folder, and every navigation away from the page handed to
 // the system's browser (xdg-open).
 #include <gtk/gtk.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -32,6 +35,8 @@ struct Window {
     WebKitWebView* view = nullptr;
     Clock::time_point started = Clock::now();
     bool mapped = false;
+    DesktopBridge bridge{updates, [](const std::string& line) { std::cerr << line << std::endl; }};
+    std::string documentUrl{};  // the committed top-level document, whose messages the bridge gets
 };
 
 double millisecondsSince(Clock::time_point start) {
@@ -73,27 +78,47 @@ void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 // ---- the bridge ---------------------------------------------------------------
 
+// A message's reply and its value's context, held until the answer is given
+// (or, for a refused message, never given) and let go.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    PendingReply(WebKitScriptMessageReply* r, JSCValue* value)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))) {}
+    ~PendingReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+};
+
 gboolean receiveBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                               gpointer data) {
     auto* w = static_cast<Window*>(data);
     gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup("");
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
+    auto pending = std::make_shared<PendingReply>(reply, value);
     WebKitWebView* view = w->view;
-    handleBridgeMessage(
-        text, w->updates,
-        [reply, context](std::string answer) {
-            JSCValue* result = jsc_value_new_string(context, answer.c_str());
-            webkit_script_message_reply_return_value(reply, result);
+    w->bridge.receive(
+        w->documentUrl, text,
+        [pending](std::string answer) {
+            JSCValue* result = jsc_value_new_string(pending->context, answer.c_str());
+            webkit_script_message_reply_return_value(pending->reply, result);
             g_object_unref(result);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
         },
         [view](std::string script) {
             webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
         });
     g_free(text);
     return TRUE;
+}
+
+// The document the bridge's messages come from: the top-level document the
+// window has committed to (not one it is still only loading).
+void noteDocument(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<Window*>(data)->documentUrl = uri ? uri : "";
 }
 
 // ---- navigations and new windows --------------------------------------------
@@ -315,6 +340,7 @@ int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates)
     g_object_unref(content);
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(decidePolicy), &w);
     g_signal_connect(w.view, "create", G_CALLBACK(refuseNewWindow), &w);
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(noteDocument), &w);
     if (configuration.measureStart) g_signal_connect(w.view, "load-changed", G_CALLBACK(loadChanged), &w);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
