@@ -12,6 +12,16 @@ endif()
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
+# The largest release the program downloads: a larger one is refused as soon
+# as the server's Content-Length or the bytes received pass it.
+set(CORVANA_UPDATE_MAX_DOWNLOAD_BYTES 536870912 CACHE STRING
+    "The largest desktop release that an update downloads, in bytes (512 MiB)")
+string(LENGTH "${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}" _largest_download_digits)
+if(NOT CORVANA_UPDATE_MAX_DOWNLOAD_BYTES MATCHES "^[1-9][0-9]*$" OR _largest_download_digits GREATER 15)
+  message(FATAL_ERROR "CORVANA_UPDATE_MAX_DOWNLOAD_BYTES must be a whole number of bytes, at most 15 digits "
+                      "(got \"${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}\")")
+endif()
+
 file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp)
 list(FILTER _update_sources EXCLUDE REGEX "_test\\.cpp$")
 add_library(corvana_update STATIC ${_update_sources})
@@ -19,6 +29,8 @@ target_include_directories(corvana_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvana_update PRIVATE PkgConfig::SODIUM PkgConfig::LIBARCHIVE PkgConfig::CURL
                                              nlohmann_json::nlohmann_json)
 target_compile_options(corvana_update PRIVATE -Wall -Wextra)
+target_compile_definitions(corvana_update PRIVATE
+  CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL)
 
 if(CORVANA_TESTS)
   # The signature tests sign with Debian's minisign.

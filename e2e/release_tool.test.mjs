@@ -81,10 +81,12 @@ test('a published version: the signed archive of the folder and the manifest nam
   });
 
   // minisign accepts the signature with the pair's public key, and the trusted
-  // comment names the file and the version; the other key's is refused.
+  // comment names the file, the version and the platform in the one form the
+  // program accepts; the other key's is refused.
   const verified = spawnSync('minisign', ['-V', '-p', key.pub, '-m', archive], { encoding: 'utf8' });
   assert.equal(verified.status, 0, verified.stderr);
-  assert.match(verified.stdout, new RegExp(`Trusted comment: ${ARCHIVE.replaceAll('.', '\\.')}: corvana-desktop 1\\.2\\.0`));
+  assert.ok(verified.stdout.split('\n').includes(`Trusted comment: ${ARCHIVE}: corvana-desktop 1.2.0 for linux-x86_64-tar`),
+    verified.stdout);
   assert.notEqual(spawnSync('minisign', ['-V', '-p', otherKey.pub, '-m', archive]).status, 0);
 
   // The folder's content at the archive's root, the executable still executable.

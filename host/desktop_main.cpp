@@ -24,6 +24,7 @@
 #include "host/desktop_updates.h"
 #include "host/page_resources.h"
 #include "host/window.h"
+#include "update/download_folder.h"
 #include "update/install_layout.h"
 #include "update/version_restart.h"
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     updateSettings.currentVersion = settings.version;
     updateSettings.layout = corvana::update::findInstallLayout("/proc/self/exe");
     updateSettings.arguments.assign(argv + 1, argv + argc);
+    // Downloads that a copy killed meanwhile left in the temporary folder.
+    corvana::update::removeAbandonedDownloads();
     corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);
     configuration.shown = [&updates, readyFd] {
         if (readyFd) corvana::update::signalReady(*readyFd);

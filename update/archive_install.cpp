@@ -128,7 +128,7 @@ void copyData(archive* in, archive* out, const std::string& name) {
     }
 }
 
-void unpackInto(const fs::path& archivePath, const fs::path& folder) {
+void unpackInto(int archiveFd, const fs::path& folder) {
     std::unique_ptr<archive, ReadFree> in(archive_read_new());
     std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
     if (!in || !out) throw UpdateError("cannot set up the archive reader");
@@ -138,8 +138,12 @@ void unpackInto(const fs::path& archivePath, const fs::path& folder) {
     // set-user-id, set-group-id and sticky bits; owners are never restored.
     archive_write_disk_set_options(
         out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-    if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw UpdateError("cannot open the archive " + archivePath.string() + ": " + archiveMessage(in.get()));
+    // The file the download wrote and the signature check read, from its start.
+    if (::lseek(archiveFd, 0, SEEK_SET) != 0) {
+        throw UpdateError(std::string("cannot rewind the archive: ") + std::strerror(errno));
+    }
+    if (archive_read_open_fd(in.get(), archiveFd, 64 * 1024) != ARCHIVE_OK) {
+        throw UpdateError("cannot open the archive: " + archiveMessage(in.get()));
     }
 
     Unpacked unpacked;
@@ -202,7 +206,7 @@ void unpackInto(const fs::path& archivePath, const fs::path& folder) {
     if (!succeeded(archive_write_close(out.get()))) {
         throw UpdateError("cannot finish unpacking: " + archiveMessage(out.get()));
     }
-    if (unpacked.files.empty()) throw UpdateError("the archive " + archivePath.string() + " holds no file");
+    if (unpacked.files.empty()) throw UpdateError("the archive holds no file");
 }
 
 // Every symbolic link in the folder, resolved on disk (so through other
@@ -255,7 +259,7 @@ std::string randomHex(std::size_t digits) {
 
 fs::path makePrivateTempFolder(const fs::path& parent) {
     const fs::path where = parent.empty() ? fs::temp_directory_path() : parent;
-    fs::path folder = makeUniqueFolder(where, "corvana-update-");
+    fs::path folder = makeUniqueFolder(where, std::string(PRIVATE_FOLDER_PREFIX));
     // mkdtemp's 0700 has been through the umask; set it exactly.
     if (::chmod(folder.c_str(), 0700) != 0) failWithErrno("cannot set the mode of", folder);
     return folder;
@@ -274,7 +278,7 @@ std::string safeVersionName(std::string_view version) {
     return out;
 }
 
-fs::path unpackRelease(const fs::path& archive, const fs::path& root, std::string_view version) {
+fs::path unpackRelease(int archive, const fs::path& root, std::string_view version) {
     const fs::path versions = root / "versions";
     std::error_code error;
     fs::create_directories(versions, error);
@@ -348,7 +352,7 @@ fs::path switchCurrent(const fs::path& root, const fs::path& folder) {
 
 void removeVersionFolder(const fs::path& folder) { removeUnpacked(folder); }
 
-Installed installRelease(const fs::path& archive, const fs::path& root, std::string_view version) {
+Installed installRelease(int archive, const fs::path& root, std::string_view version) {
     Installed installed;
     installed.folder = unpackRelease(archive, root, version);
     try {

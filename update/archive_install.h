@@ -14,8 +14,9 @@
 namespace corvana::update {
 
 // A fresh folder only this user can enter (mode 0700), named
-// "corvana-update-XXXXXX" under `parent` (the system's temporary folder when
-// empty), for downloads.
+// PRIVATE_FOLDER_PREFIX + "XXXXXX" under `parent` (the system's temporary
+// folder when empty), for downloads.
+inline constexpr std::string_view PRIVATE_FOLDER_PREFIX = "corvana-update-";
 std::filesystem::path makePrivateTempFolder(const std::filesystem::path& parent = {});
 
 // The version as a folder name: letters, digits, '.', '_', '+' and '-' kept,
@@ -23,15 +24,15 @@ std::filesystem::path makePrivateTempFolder(const std::filesystem::path& parent 
 // usable is left, never starting with '.'.
 std::string safeVersionName(std::string_view version);
 
-// Unpacks the tar archive (gzip-compressed or not) into a new folder
+// Unpacks the tar archive (gzip-compressed or not) read from the open file
+// `archive`, from its start, into a new folder
 // <root>/versions/<safe version>-<random> and returns that folder. Every
 // entry must stay inside it: absolute names, ".." components, entries placed
 // through a link, links (symbolic or hard) that lead out, device files, pipes
 // and sockets are refused, as are archives without a single file. On any
 // refusal or error the partly unpacked folder is removed and UpdateError
 // (naming the entry or the file operation) is thrown. Set-user-id and set-group-id bits are dropped.
-std::filesystem::path unpackRelease(const std::filesystem::path& archive, const std::filesystem::path& root,
-                                    std::string_view version);
+std::filesystem::path unpackRelease(int archive, const std::filesystem::path& root, std::string_view version);
 
 // Points <root>/current at `folder` (which must be under <root>) by renaming a
 // freshly made link over it, so that `current` is at every moment either the
@@ -50,7 +51,6 @@ struct Installed {
 void removeVersionFolder(const std::filesystem::path& folder);
 
 // unpackRelease then switchCurrent; a failed switch removes the new folder.
-Installed installRelease(const std::filesystem::path& archive, const std::filesystem::path& root,
-                         std::string_view version);
+Installed installRelease(int archive, const std::filesystem::path& root, std::string_view version);
 
 }  // namespace corvana::update

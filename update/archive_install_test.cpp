@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,16 @@ std::string incompressible(std::size_t size) {
     return out;
 }
 
+// The archive at `file`, open for reading while the expression that made it lasts.
+struct OpenArchive {
+    explicit OpenArchive(const fs::path& file) : fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenArchive() {
+        if (fd >= 0) ::close(fd);
+    }
+    operator int() const { return fd; }
+    int fd;
+};
+
 const Entry PROGRAM{'f', "bin/corvana-desktop", "#!/bin/sh\necho new\n", 0755};
 
 // <scratch>/app holds an installed version 1.1.0 that `current` points at;
@@ -151,7 +162,7 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
     for (const auto& [gzip, version] : {std::pair{false, "1.2.0"}, std::pair{true, "1.3.0"}}) {
         SCOPED_TRACE(version);
         writeArchive(archivePath, release, gzip);
-        const Installed installed = installRelease(archivePath, root, version);
+        const Installed installed = installRelease(OpenArchive(archivePath), root, version);
         const fs::path folder = installed.folder;
 
         EXPECT_EQ(installed.previous, previous);
@@ -214,7 +225,7 @@ TEST_F(ArchiveInstall, RefusesEntriesThatLeaveTheFolder) {
         entries.insert(entries.end(), c.entries.begin(), c.entries.end());
         writeArchive(archivePath, entries, false);
         try {
-            installRelease(archivePath, root, "6.6.6");
+            installRelease(OpenArchive(archivePath), root, "6.6.6");
             ADD_FAILURE() << "installed";
             restore();
         } catch (const UpdateError& error) {
@@ -264,7 +275,7 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
         SCOPED_TRACE(c.what);
         c.make();
         fs::remove(whole);
-        EXPECT_THROW(installRelease(archivePath, root, "6.6.6"), UpdateError);
+        EXPECT_THROW(installRelease(OpenArchive(archivePath), root, "6.6.6"), UpdateError);
         fs::remove(archivePath);
         expectUntouched();
     }
@@ -272,7 +283,7 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
 
 TEST_F(ArchiveInstall, SwitchRefusesACurrentThatIsNoLinkAndAFolderOutsideTheRoot) {
     writeArchive(archivePath, {PROGRAM}, false);
-    const fs::path folder = unpackRelease(archivePath, root, "1.2.0");
+    const fs::path folder = unpackRelease(OpenArchive(archivePath), root, "1.2.0");
 
     EXPECT_THROW(switchCurrent(root, outside), UpdateError);
     EXPECT_THROW(switchCurrent(root, root / "versions" / "missing"), UpdateError);
@@ -291,7 +302,7 @@ TEST_F(ArchiveInstall, FirstInstallThroughALinkedRootHasNoPreviousFolder) {
     const fs::path linkedRoot = scratch / "linked-app";
     fs::create_directory_symlink("app", linkedRoot);
     writeArchive(archivePath, {PROGRAM}, false);
-    const Installed installed = installRelease(archivePath, linkedRoot, "1.2.0");
+    const Installed installed = installRelease(OpenArchive(archivePath), linkedRoot, "1.2.0");
     EXPECT_EQ(installed.previous, fs::path());
     EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
 }

@@ -1,7 +1,6 @@
 #include "update/update_http.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <mutex>
 
-#include "update/archive_install.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;
@@ -88,11 +86,17 @@ std::string stalledMessage(std::chrono::seconds stallLimit) {
     return "the download stalled: nothing arrived for " + std::to_string(stallLimit.count()) + " s";
 }
 
+std::string tooLargeMessage(std::uint64_t largestBytes) {
+    return "the release is larger than the largest download, " + std::to_string(largestBytes) + " bytes";
+}
+
 struct Receiving {
     Transfer& transfer;
     int fd;
     const DownloadEvents& events;
     std::chrono::seconds stallLimit;
+    std::uint64_t largestBytes;
+    std::uint64_t received = 0;
     Clock::time_point lastByte = Clock::now();
     bool started = false;
     std::string failure;            // why the transfer was stopped from here
@@ -118,6 +122,12 @@ std::size_t receiveChunk(char* data, std::size_t, std::size_t size, void* target
             }
             emitStarted(r);
         }
+        // Stopped at the chunk that passes the limit, which is not written.
+        if (size > r.largestBytes - r.received) {
+            r.failure = tooLargeMessage(r.largestBytes);
+            return 0;
+        }
+        r.received += size;
         for (std::size_t written = 0; written < size;) {
             const ssize_t n = ::write(r.fd, data + written, size - written);
             if (n < 0 && errno == EINTR) continue;
@@ -145,12 +155,9 @@ int watchForStall(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
     return 1;
 }
 
-void removeQuietly(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-}
-
 }  // namespace
+
+const std::uint64_t LARGEST_DOWNLOAD_BYTES = CORVANA_UPDATE_MAX_DOWNLOAD_BYTES;
 
 std::string updaterUserAgent(std::string_view currentVersion) {
     return "corvana-desktop-updater/" + std::string(currentVersion);
@@ -177,49 +184,40 @@ std::optional<AvailableUpdate> checkForUpdate(const std::string& endpoint, std::
     return updateFromResponse(static_cast<int>(transfer.status()), answer.body, currentVersion, platform);
 }
 
-DownloadedRelease downloadRelease(const std::string& url, std::string_view currentVersion, const DownloadEvents& events,
-                                  std::chrono::seconds stallLimit, const fs::path& tempParent) {
-    DownloadedRelease release;
-    release.folder = makePrivateTempFolder(tempParent);
-    release.file = release.folder / DOWNLOADED_FILE_NAME;
-    try {
-        const int fd = ::open(release.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw UpdateError("cannot make " + release.file.string() + ": " + std::strerror(errno));
-        struct CloseFile {
-            int fd;
-            ~CloseFile() { ::close(fd); }
-        } closeFile{fd};
-
-        Transfer transfer(url, currentVersion, "application/octet-stream");
-        Receiving receiving{transfer, fd, events, stallLimit, Clock::now(), false, {}, {}};
-        CURL* c = transfer.curl.get();
-        // No limit on the whole time: a slow line may take long. A transfer
-        // with no byte for `stallLimit` fails, whether it waits for the
-        // connection, the answer or the next byte of the body.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit.count()));
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(stallLimit.count()));
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchForStall);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &receiving);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveChunk);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiving);
-        const CURLcode result = curl_easy_perform(c);
-        if (receiving.eventError) std::rethrow_exception(receiving.eventError);
-        if (!receiving.failure.empty()) throw UpdateError(receiving.failure + " (" + url + ")");
-        if (result == CURLE_OPERATION_TIMEDOUT) throw UpdateError(stalledMessage(stallLimit) + " (" + url + ")");
-        if (result != CURLE_OK) throw UpdateError("cannot download " + url + ": " + transfer.reason(result));
-        const long status = transfer.status();
-        if (!successful(status)) {
-            throw UpdateError("the download answered with status " + std::to_string(status) + " (" + url + ")");
-        }
-        if (!receiving.started) emitStarted(receiving);  // an empty file
-        if (::fsync(fd) != 0) throw UpdateError("cannot flush " + release.file.string() + ": " + std::strerror(errno));
-        events({DownloadEvent::Kind::finished, std::nullopt});
-    } catch (...) {
-        removeQuietly(release.folder);
-        throw;
+DownloadFolder downloadRelease(const std::string& url, std::string_view currentVersion, const DownloadEvents& events,
+                               std::chrono::seconds stallLimit, std::uint64_t largestBytes, const fs::path& tempParent) {
+    DownloadFolder release(tempParent);  // removed again by any exception below
+    Transfer transfer(url, currentVersion, "application/octet-stream");
+    Receiving receiving{transfer, release.fd(), events, stallLimit, largestBytes, 0, Clock::now(), false, {}, {}};
+    CURL* c = transfer.curl.get();
+    // No limit on the whole time: a slow line may take long. A transfer
+    // with no byte for `stallLimit` fails, whether it waits for the
+    // connection, the answer or the next byte of the body.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit.count()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(stallLimit.count()));
+    // A Content-Length above the limit fails the transfer before its body.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestBytes));
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchForStall);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &receiving);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receiveChunk);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiving);
+    const CURLcode result = curl_easy_perform(c);
+    if (receiving.eventError) std::rethrow_exception(receiving.eventError);
+    if (!receiving.failure.empty()) throw UpdateError(receiving.failure + " (" + url + ")");
+    if (result == CURLE_FILESIZE_EXCEEDED) throw UpdateError(tooLargeMessage(largestBytes) + " (" + url + ")");
+    if (result == CURLE_OPERATION_TIMEDOUT) throw UpdateError(stalledMessage(stallLimit) + " (" + url + ")");
+    if (result != CURLE_OK) throw UpdateError("cannot download " + url + ": " + transfer.reason(result));
+    const long status = transfer.status();
+    if (!successful(status)) {
+        throw UpdateError("the download answered with status " + std::to_string(status) + " (" + url + ")");
     }
+    if (!receiving.started) emitStarted(receiving);  // an empty file
+    if (::fsync(release.fd()) != 0) {
+        throw UpdateError("cannot flush " + release.file().string() + ": " + std::strerror(errno));
+    }
+    events({DownloadEvent::Kind::finished, std::nullopt});
     return release;
 }
 

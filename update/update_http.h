@@ -3,12 +3,14 @@
 // update endpoint) and the download of a release into a private temporary
 // folder. Both block; the host runs them on a background thread.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "update/download_events.h"
+#include "update/download_folder.h"
 #include "update/update_manifest.h"
 
 namespace corvana::update {
@@ -28,22 +30,20 @@ std::optional<AvailableUpdate> checkForUpdate(const std::string& endpoint, std::
                                               std::chrono::milliseconds timeout,
                                               const PlatformTarget& platform = buildPlatform());
 
-// A downloaded release: the private folder made for it and the file in it.
-struct DownloadedRelease {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-};
-
-// The file name a download gets inside its folder (never taken from the URL).
-inline constexpr std::string_view DOWNLOADED_FILE_NAME = "release.download";
+// The largest release that is downloaded, in bytes: the build setting
+// CORVANA_UPDATE_MAX_DOWNLOAD_BYTES.
+extern const std::uint64_t LARGEST_DOWNLOAD_BYTES;
 
 // GET of `url` asking for application/octet-stream, the body streamed into
-// DOWNLOADED_FILE_NAME in a fresh private folder (makePrivateTempFolder under
-// `tempParent`), reporting Started, one Progress per chunk and Finished to
-// `events`. There is no limit on the whole time; a transfer that receives no
-// byte for `stallLimit` fails. Throws UpdateError for a status outside 2xx, a
-// stall, a network or file failure; the folder is then removed.
-DownloadedRelease downloadRelease(const std::string& url, std::string_view currentVersion, const DownloadEvents& events,
-                                  std::chrono::seconds stallLimit, const std::filesystem::path& tempParent = {});
+// the file of a fresh DownloadFolder under `tempParent`, reporting Started,
+// one Progress per chunk and Finished to `events`. A release larger than
+// `largestBytes` is refused: at once when the server's Content-Length says so,
+// else as soon as the bytes received pass it. There is no limit on the whole
+// time; a transfer that receives no byte for `stallLimit` fails. Throws
+// UpdateError for a status outside 2xx, a release too large, a stall, a
+// network or file failure; the folder is then removed.
+DownloadFolder downloadRelease(const std::string& url, std::string_view currentVersion, const DownloadEvents& events,
+                               std::chrono::seconds stallLimit, std::uint64_t largestBytes,
+                               const std::filesystem::path& tempParent = {});
 
 }  // namespace corvana::update

@@ -148,13 +148,14 @@ TEST_F(ReleaseDownload, EventsComeInOrderAndAddUpToTheFile) {
         answer.pieceBytes = c.pieceBytes;
         server_.answer("/releases/r.tar.gz", answer);
         std::vector<DownloadEvent> events;
-        const DownloadedRelease release = downloadRelease(
-            server_.url("/releases/r.tar.gz"), "1.1.0", [&](const DownloadEvent& e) { events.push_back(e); }, 5s, temp_);
+        const DownloadFolder release =
+            downloadRelease(server_.url("/releases/r.tar.gz"), "1.1.0",
+                            [&](const DownloadEvent& e) { events.push_back(e); }, 5s, LARGEST_DOWNLOAD_BYTES, temp_);
 
-        EXPECT_EQ(release.folder.parent_path(), temp_) << c.name;
-        EXPECT_EQ(release.file, release.folder / DOWNLOADED_FILE_NAME) << c.name;
-        EXPECT_EQ(fs::status(release.folder).permissions(), fs::perms::owner_all) << c.name;
-        EXPECT_EQ(readFile(release.file), answer.body) << c.name;
+        EXPECT_EQ(release.folder().parent_path(), temp_) << c.name;
+        EXPECT_EQ(release.file(), release.folder() / DOWNLOADED_FILE_NAME) << c.name;
+        EXPECT_EQ(fs::status(release.folder()).permissions(), fs::perms::owner_all) << c.name;
+        EXPECT_EQ(readFile(release.file()), answer.body) << c.name;
 
         ASSERT_GE(events.size(), 3u) << c.name;
         EXPECT_EQ(events.front().kind, DownloadEvent::Kind::started) << c.name;
@@ -179,8 +180,8 @@ TEST_F(ReleaseDownload, EventsComeInOrderAndAddUpToTheFile) {
         if (c.contentLength) {
             EXPECT_EQ(lastPercent, 100) << c.name;
         }
-        fs::remove_all(release.folder);
     }
+    EXPECT_TRUE(tempIsEmpty());  // each folder went with its release
     for (const auto& request : server_.requests()) {
         EXPECT_EQ(request.headers.at("accept"), "application/octet-stream");
         EXPECT_EQ(request.headers.at("user-agent"), "corvana-desktop-updater/1.1.0");
@@ -207,13 +208,60 @@ TEST_F(ReleaseDownload, FailuresLeaveNoFolderBehind) {
         server_.answer(path, c.answer);
         std::vector<DownloadEvent> events;
         try {
-            downloadRelease(server_.url(path), "1.1.0", [&](const DownloadEvent& e) { events.push_back(e); }, 1s, temp_);
+            downloadRelease(server_.url(path), "1.1.0", [&](const DownloadEvent& e) { events.push_back(e); }, 1s,
+                            LARGEST_DOWNLOAD_BYTES, temp_);
             ADD_FAILURE() << c.name << ": no refusal";
         } catch (const UpdateError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
         }
         EXPECT_TRUE(tempIsEmpty()) << c.name;
         for (const auto& event : events) EXPECT_NE(event.kind, DownloadEvent::Kind::finished) << c.name;
+    }
+}
+
+TEST_F(ReleaseDownload, AReleaseLargerThanTheLimitIsRefusedAsSoonAsItShows) {
+    constexpr std::uint64_t LARGEST = 100'000;
+    const std::string tooLarge = "the release is larger than the largest download, 100000 bytes";
+    // Each answer stalls after the bytes it sends: a download that waited
+    // for more, instead of stopping, would end as stalled.
+    const auto answer = [](std::size_t size, bool contentLength, std::size_t sent) {
+        ScriptedAnswer a{200, sampleBytes(size), contentLength};
+        if (sent < size) a.stallAfter = sent;
+        return a;
+    };
+    const struct {
+        std::string name;
+        ScriptedAnswer answer;
+        std::string error;  // "" for a download that succeeds
+    } cases[] = {
+        {"Content-Length over the limit", answer(LARGEST + 1, true, 0), tooLarge},
+        {"Content-Length far over the limit", answer(10 * LARGEST, true, 0), tooLarge},
+        {"no Content-Length, the bytes pass the limit", answer(10 * LARGEST, false, LARGEST + 40'000), tooLarge},
+        {"no Content-Length, exactly the limit", answer(LARGEST, false, LARGEST), ""},
+        {"Content-Length of exactly the limit", answer(LARGEST, true, LARGEST), ""},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/big/" + std::to_string(index++);
+        server_.answer(path, c.answer);
+        long long received = 0;
+        try {
+            const DownloadFolder release = downloadRelease(
+                server_.url(path), "1.1.0",
+                [&](const DownloadEvent& e) {
+                    if (e.kind == DownloadEvent::Kind::progress) received += e.length.value_or(0);
+                },
+                20s, LARGEST, temp_);
+            EXPECT_EQ(c.error, "") << c.name << ": downloaded";
+            EXPECT_EQ(readFile(release.file()), c.answer.body) << c.name;
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error + " (" + server_.url(path) + ")") << c.name;
+        }
+        EXPECT_LE(received, static_cast<long long>(LARGEST)) << c.name;
+        if (c.answer.stallAfter == 0u) {
+            EXPECT_EQ(received, 0) << c.name << ": refused before its body";
+        }
+        EXPECT_TRUE(tempIsEmpty()) << c.name;
     }
 }
 

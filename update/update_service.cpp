@@ -1,9 +1,7 @@
 #include "update/update_service.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "update/archive_install.h"
+#include "update/release_comment.h"
 #include "update/update_error.h"
 #include "update/update_http.h"
 #include "update/windows_installer.h"
@@ -13,31 +11,11 @@ namespace fs = std::filesystem;
 namespace corvana::update {
 namespace {
 
-std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UpdateError("cannot read the download " + file.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (!in.good() && !in.eof()) throw UpdateError("cannot read the download " + file.string());
-    return std::move(out).str();
-}
-
 MinisignPublicKey keyOf(std::string_view base64) {
     const auto key = decodeMinisignPublicKey(base64);
     if (!key) throw UpdateError("the update public key is not a minisign public key");
     return *key;
 }
-
-// Removes the download's folder when it goes out of scope, unless kept.
-struct DownloadFolder {
-    fs::path folder;
-    bool kept = false;
-    ~DownloadFolder() {
-        if (kept) return;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-};
 
 }  // namespace
 
@@ -59,17 +37,21 @@ InstallOutcome UpdateService::downloadAndInstall(const DownloadEvents& events) {
     if (!settings_.layout) throw UpdateError(std::string(NOT_INSTALLED_MESSAGE));
 #endif
     const AvailableUpdate update = *held_;
-    const DownloadedRelease release = downloadRelease(update.download.url, settings_.currentVersion, events,
-                                                      settings_.stallLimit, settings_.tempParent);
-    DownloadFolder download{release.folder};
-    // The whole file is checked before any of it is unpacked or run.
-    verifyMinisignSignature(readWholeFile(release.file), update.download.signature, key_);
+    // The folder and the file in it go when `release` does, whatever the end.
+    DownloadFolder release = downloadRelease(update.download.url, settings_.currentVersion, events,
+                                             settings_.stallLimit, settings_.largestDownload, settings_.tempParent);
+    // The whole file is checked, and that it is the release announced,
+    // before any of it is unpacked or run.
+    const std::string comment =
+        verifyMinisignFile(release.fd(), update.download.signature, key_, settings_.largestDownload);
+    requireReleaseComment(comment, {releaseFileName(update.download.url), update.version, update.platformKey});
 #ifdef _WIN32
-    startWindowsInstaller(release.file, release.folder, settings_.arguments);
-    download.kept = true;  // the installer runs from there
+    startWindowsInstaller(release.file(), release.folder(), settings_.arguments);
+    release.keep();  // the installer runs from there
     return InstallOutcome::installerStarted;
 #else
-    installRelease(release.file, settings_.layout->root, update.version);
+    // Unpacked from the file the check read, through the same descriptor.
+    installRelease(release.fd(), settings_.layout->root, update.version);
     return InstallOutcome::installed;
 #endif
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The update facility as the desktop host uses it: check the endpoint and
-// hold the update found, then download it, verify the whole file against the
-// manifest's signature with the configured key, and install it (Linux: into
+// hold the update found, then download it (at most the largest download),
+// verify the whole file against the manifest's signature with the configured
+// key and that the signature names the release announced (release_comment.h),
+// and install it (Linux: into
 // the versions folder; Windows: the installer takes over), and restart into
 // the new version. Every failure is an UpdateError; nothing is installed or
 // made executable unless the signature holds, and the running version stays
 // current. Not thread-safe: the host calls it from one background thread.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "update/download_events.h"
 #include "update/install_layout.h"
 #include "update/minisign_verify.h"
+#include "update/update_http.h"
 #include "update/update_manifest.h"
 #include "update/version_restart.h"
 
@@ -38,6 +42,7 @@ struct UpdateSettings {
     std::chrono::seconds stallLimit{60};  // a download with no byte for this long fails
     std::chrono::milliseconds readyWait = READY_WAIT;
     std::filesystem::path tempParent;  // where downloads go; empty: the system's temporary folder
+    std::uint64_t largestDownload = LARGEST_DOWNLOAD_BYTES;  // a larger release is refused
 };
 
 // What a successful download-and-install leaves to the caller.

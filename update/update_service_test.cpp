@@ -45,6 +45,10 @@ void run(const std::string& command) {
 const fs::perms EXECUTABLE = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
 
+// The trusted comment tools/release would sign 1.2.0's archive with, as the
+// server below publishes it.
+const std::string GENUINE_COMMENT = "corvana-desktop.tar.gz: corvana-desktop 1.2.0 for linux-x86_64-tar";
+
 // The running version's stand-in.
 const std::string OLD_PROGRAM = "#!/bin/sh\necho 1.1.0\n";
 
@@ -106,21 +110,23 @@ protected:
         return readFile(archive);
     }
 
-    // The base64 of minisign's signature file of `bytes` under the key `name`.
-    std::string sign(std::string_view bytes, const char* name) {
+    // The base64 of minisign's signature file of `bytes` under the key
+    // `name`, its trusted comment naming the release as tools/release does.
+    std::string sign(std::string_view bytes, const char* name, const std::string& trustedComment = GENUINE_COMMENT) {
         const fs::path file = work_ / "signed";
         writeFile(file, bytes);
         run(std::string(CORVANA_MINISIGN) + " -S -s '" + (*keys_ / name).string() + ".key' -m '" + file.string() +
-            "' -x '" + file.string() + ".minisig' -t 'corvana 1.2.0'");
+            "' -x '" + file.string() + ".minisig' -t '" + trustedComment + "'");
         return base64(readFile(file.string() + ".minisig"));
     }
 
-    // Publishes `archive` with `signature` as version 1.2.0.
-    void publish(const std::string& archive, const std::string& signature) {
+    // Publishes `archive` with `signature` as 1.2.0's archive, and a manifest
+    // announcing it as `version`.
+    void publish(const std::string& archive, const std::string& signature, const std::string& version = "1.2.0") {
         server_.answer("/desktop/releases/v1.2.0/corvana-desktop.tar.gz", {200, archive});
         server_.answer("/desktop/latest.json",
-                       {200, R"({"version":"1.2.0","notes":"n","pub_date":"2026-12-01T08:00:00Z","platforms":{)"
-                             R"("linux-x86_64-tar":{"url":")" +
+                       {200, R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-12-01T08:00:00Z",)"
+                             R"("platforms":{"linux-x86_64-tar":{"url":")" +
                                  server_.url("/desktop/releases/v1.2.0/corvana-desktop.tar.gz") +
                                  R"(","signature":")" + signature + R"("}}})"});
     }
@@ -216,6 +222,57 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheWholeFileIsSignedByTheKey) 
         EXPECT_TRUE(finished) << c.name << ": the refusal comes after the whole download";
         expectUntouched(c.name);
     }
+}
+
+TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureNamesTheReleaseAnnounced) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    const std::string another = "the update's signature is for another release than the manifest announces: ";
+    const struct {
+        std::string name;
+        std::string trustedComment;
+        std::string announced;
+        std::string error;  // the refusal's start
+    } cases[] = {
+        {"the genuine 1.2.0 announced as 1.3.0", GENUINE_COMMENT, "1.3.0", another + "version 1.2.0, not 1.3.0"},
+        {"the genuine 1.2.0 announced as 9.9.9", GENUINE_COMMENT, "9.9.9", another + "version 1.2.0, not 9.9.9"},
+        {"another platform's archive", "corvana-desktop.tar.gz: corvana-desktop 1.2.0 for windows-x86_64-nsis",
+         "1.2.0", another + "platform windows-x86_64-nsis, not linux-x86_64-tar"},
+        {"another archive of the version", "corvana-desktop-debug.tar.gz: corvana-desktop 1.2.0 for linux-x86_64-tar",
+         "1.2.0", another + "file corvana-desktop-debug.tar.gz, not corvana-desktop.tar.gz"},
+        {"a comment that names no release", "corvana 1.2.0", "1.2.0", "the update's signature names no release"},
+    };
+    for (const auto& c : cases) {
+        publish(archive, sign(archive, "update", c.trustedComment), c.announced);
+        UpdateService service(settings());
+        const auto update = service.check(15s);
+        ASSERT_TRUE(update) << c.name;
+        EXPECT_EQ(update->version, c.announced) << c.name;
+        try {
+            service.downloadAndInstall([](const DownloadEvent&) {});
+            ADD_FAILURE() << c.name << ": installed";
+        } catch (const UpdateError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.error)) << c.name << ": " << e.what();
+        }
+        expectUntouched(c.name);
+    }
+}
+
+TEST_F(UpdateServiceTest, AReleaseLargerThanTheLargestDownloadIsRefused) {
+    const std::string archive = releaseArchive(GOOD_PROGRAM);
+    publish(archive, sign(archive, "update"));
+    UpdateSettings small = settings();
+    small.largestDownload = archive.size() - 1;
+    UpdateService service(small);
+    ASSERT_TRUE(service.check(15s));
+    try {
+        service.downloadAndInstall([](const DownloadEvent&) {});
+        ADD_FAILURE() << "installed";
+    } catch (const UpdateError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("the release is larger than the largest download, " +
+                                                       std::to_string(archive.size() - 1) + " bytes"))
+            << e.what();
+    }
+    expectUntouched("too large");
 }
 
 TEST_F(UpdateServiceTest, InstallNeedsAFoundUpdateAndTheVersionsLayout) {
