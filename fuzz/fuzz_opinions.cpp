@@ -6,7 +6,8 @@
 // sanitizer reports it stops on broken promises, after every action:
 // - the snapshot is the one a fresh model shows in the same settled state;
 // - the page's copy, the cards and the shown ids as every update so far left
-//   them, shows what the whole screen of that fresh model shows;
+//   them (forgetting its cards when an update says so), shows what the whole
+//   screen of that fresh model shows, and holds no other card;
 // - every update reads back as JSON.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -103,6 +104,7 @@ struct PageMirror {
     void apply(const std::string& text) {
         const json update = json::parse(text, nullptr, false);
         check(!update.is_discarded(), "an update for the page reads back as JSON");
+        if (update["forgetCards"].get<bool>()) cards.clear();
         for (const json& card : update["cards"]) cards[card["id"].get<std::string>()] = card;
         if (!update["shownIds"].is_null()) shownIds = update["shownIds"].get<std::vector<std::string>>();
     }
@@ -122,6 +124,7 @@ void checkNothingStale(const OpinionModel& model, const OpinionSnapshot& shown, 
     PageMirror whole;
     whole.apply(updates.whole(*fresh));
     check(page.shownIds == whole.shownIds, "the page shows the ids a fresh model shows");
+    check(page.cards.size() == whole.cards.size(), "the page keeps no card the screen no longer has");
     for (const auto& [id, card] : whole.cards) {
         const auto kept = page.cards.find(id);
         if (kept == page.cards.end() || kept->second != card) {
@@ -195,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 11: action = EditOpinionText{rowId(), in.ConsumeBool() ? "" : "改写后的意见"}; break;
             default: action = DownloadOpinionCsv{};
         }
-        OpinionDispatchResult result = model.dispatch(std::move(action));
+        OpinionModel::Result result = model.dispatch(std::move(action));
         for (const OpinionEffect& effect : result.effects) {
             if (const auto* send = std::get_if<SendRewriteRequest>(&effect)) pending = *send;
         }

@@ -9,6 +9,7 @@
 //   that the version line repeats when above 0; the class names the state;
 // - outside the host nothing is ever asked of it;
 // - each check and install asked for carries a new request id;
+// - the snapshot is the one a fresh model shows in the same state;
 // - the action and the update read back from their JSON.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -22,6 +23,7 @@
 #include "output/message_json.h"
 #include "update/panel/update_panel_json.h"
 #include "update/panel/update_panel_model.h"
+#include "update/panel/update_panel_test_access.h"
 
 namespace {
 
@@ -31,12 +33,12 @@ using fuzzing::check;
 
 void checkSnapshot(const UpdatePanelSnapshot& s) {
     check(s.className == "desktop-update desktop-update-" + std::string(enumName(s.state)), "the class names the state");
-    const bool downloading = s.state == UpdatePanelState::downloading;
+    const bool downloading = s.state == UpdatePanelStage::downloading;
     check(s.button.has_value() != downloading, "the button, or the bar while downloading");
     check(s.progressPercent.has_value() == downloading, "the bar only while downloading");
-    if (s.button) check(s.button->disabled == (s.state == UpdatePanelState::checking), "disabled exactly while checking");
+    if (s.button) check(s.button->disabled == (s.state == UpdatePanelStage::checking), "disabled exactly while checking");
     if (s.button) {
-        check((s.button->command == UpdatePanelCommand::install) == (s.state == UpdatePanelState::available),
+        check((s.button->command == UpdatePanelCommand::install) == (s.state == UpdatePanelStage::available),
               "the install button only when an update is found");
     }
     const std::string prefix = "当前版本 v";
@@ -57,11 +59,22 @@ void checkSnapshot(const UpdatePanelSnapshot& s) {
     check(!s.status.empty(), "a status");
 }
 
+// The model shows what a fresh model in the same state shows.
+void checkNothingStale(const UpdatePanelModel& model, const UpdatePanelSnapshot& shown) {
+    const std::string got = messageToJsonText(shown);
+    const std::string expected = messageToJsonText(UpdatePanelTestAccess::freshCopy(model)->snapshot());
+    if (got != expected) {
+        std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
+        check(false, "the snapshot is the one a fresh model shows in the same state");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     UpdatePanelModel model;
+    UpdatePanelPageUpdates updates;
     std::optional<bool> hosted;
     long long lastCheck = 0;
     long long lastInstall = 0;
@@ -116,12 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (const auto* shown = std::get_if<PanelShown>(&action); shown && !hosted) hosted = shown->hosted;
 
-        check(updatePanelActionFromJson(messageToJsonText(action)) == action, "the action reads back from its JSON");
-        const UpdatePanelDispatchResult result = model.dispatch(action);
-        const std::string text = updatePanelUpdateJson(result);
-        check(messageToJsonText(messageFromJsonText<UpdatePanelDispatchResult>(text, "update")) == text,
+        check(messageFromJsonText<UpdatePanelAction>(messageToJsonText(action), "action") == action,
+              "the action reads back from its JSON");
+        const UpdatePanelModel::Result result = model.dispatch(action);
+        const std::string text = updates.after(model, UpdatePanelModel::Result(result));
+        check(messageToJsonText(messageFromJsonText<UpdatePanelPageUpdate>(text, "update")) == text,
               "the update reads back from its JSON");
         checkSnapshot(result.snapshot);
+        checkNothingStale(model, result.snapshot);
         check(hosted.value_or(false) || result.effects.empty(), "nothing is asked outside the host");
         for (const auto& effect : result.effects) {
             long long requestId = 0;

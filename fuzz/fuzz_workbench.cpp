@@ -29,6 +29,7 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/json_text.h"
+#include "output/message_json.h"
 #include "reports/daily/call_stats.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
@@ -179,8 +180,8 @@ std::string asReceived(std::string_view markup) {
 // state; on a difference both snapshots are printed.
 void checkNothingStale(const WorkbenchModel& model, const WorkbenchSnapshot& shown) {
     const auto fresh = WorkbenchTestAccess::freshCopy(model);
-    const std::string got = snapshotToJson(shown);
-    const std::string expected = snapshotToJson(fresh->snapshot());
+    const std::string got = messageToJsonText(shown);
+    const std::string expected = messageToJsonText(fresh->snapshot());
     if (got != expected) {
         std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
         check(false, "the snapshot is the one a fresh model shows in the same state");
@@ -209,11 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long long lastReportId = 0;
     // Applies an action and checks what every action promises.
     auto apply = [&](const WorkbenchAction& action) {
-        DispatchResult result = model.dispatch(action);
+        WorkbenchModel::Result result = model.dispatch(action);
         for (const WorkbenchEffect& e : result.effects) {
             if (const auto* charts = std::get_if<RenderCharts>(&e)) lastReportId = charts->reportId;
         }
-        if (auto markup = markupOf(updates.after(model, DispatchResult(result)))) pageMarkup = std::move(*markup);
+        if (auto markup = markupOf(updates.after(model, WorkbenchModel::Result(result)))) pageMarkup = std::move(*markup);
         check(pageMarkup == asReceived(model.reportHtml()), "the page keeps the markup of the report shown");
         checkNothingStale(model, result.snapshot);
         return result;
@@ -256,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string fileName = loading ? load->fileName : std::string();
         const bool readFailed = loading && load->readFailed;
 
-        const DispatchResult result = apply(action);
+        const WorkbenchModel::Result result = apply(action);
         const WorkbenchSnapshot& after = result.snapshot;
         const SlotCardView* was = cardOf(before, slot);
         const SlotCardView* now = cardOf(after, slot);

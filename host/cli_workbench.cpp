@@ -36,7 +36,7 @@ CliWorkbench::CliWorkbench()
 CliWorkbench::~CliWorkbench() = default;
 
 WorkbenchSnapshot CliWorkbench::dispatch(WorkbenchAction action, bool renderCharts) {
-    DispatchResult result = model_->dispatch(std::move(action));
+    WorkbenchModel::Result result = model_->dispatch(std::move(action));
     const std::vector<WorkbenchEffect> effects = std::move(result.effects);
     for (const WorkbenchEffect& effect : effects) {
         if (const auto* charts = std::get_if<RenderCharts>(&effect); charts && renderCharts) {

@@ -1,6 +1,8 @@
 #pragma once
-// The fixed checks that every reviewed row is held to after each change, and
-// the change of a row by its card.
+// The fixed checks that every reviewed row is held to after each change, the
+// rules they stand for as the screen states them, and the change of a row by
+// its card.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,6 +21,17 @@ std::size_t opinionTextLength(std::string_view text);
 
 // The messages of every check the row breaks, in the checks' order.
 std::vector<std::string> hardCheckViolations(const OpinionResult& result);
+
+// The fixed rules the screen lists beside the import: what the rewrite
+// service is asked to keep to, and what the checks above hold every row to
+// (process phrases, questions, the length and the confidence).
+inline constexpr std::array<std::string_view, 5> OPINION_RULES = {
+    "排除纯车辆、OTA、厂家建议",
+    "保留门店服务、维修质量和配件等待",
+    "删除客服过程与\u201C用户表示\u201D等套话",
+    "疑问句改建议，没有建议时谨慎补充",
+    "低置信度、超长或违规结果转人工复核",
+};
 
 // A change made on a result card; fields left empty are not changed.
 struct OpinionChange {

@@ -84,63 +84,47 @@ TEST(HardChecks, LengthLimit) {
 }
 
 // The change is applied, the warnings are the checks' alone, and nothing
-// else moves: the selection changes only where the change sets it.
+// else moves: the selection changes only where the change sets it, and what
+// the service sent (its violations, the members the client does not use)
+// stays with the row.
 TEST(HardChecks, UpdateAppliesTheChangeAndRechecks) {
     OpinionResult fromService = resultOf("rewrite", "门店服务好");
     fromService.violations = std::vector<std::string>{"服务报告的问题"};
     fromService.error = "服务报告的问题";
     fromService.selected = true;
     fromService.extra = {{"model", "\"m3\""}};
-
-    // A tick alone clears the service's warning that no check covers.
-    OpinionResult ticked = updateOpinionResult(fromService, tickedChange(true));
-    EXPECT_EQ(ticked.error, "");
-    OpinionResult expected = fromService;
-    expected.error = "";
-    EXPECT_EQ(ticked, expected);
-
-    // Clearing the text keeps the action and the tick, and says so.
-    const OpinionResult cleared = updateOpinionResult(fromService, textEditedChange(" \u3000"));
-    EXPECT_EQ(cleared.action, "rewrite");
-    EXPECT_EQ(cleared.rewrittenText, " \u3000");
-    EXPECT_TRUE(cleared.selected);
-    EXPECT_EQ(cleared.error, "改写结果为空");
-
-    // Typing into an excluded row makes it a rewrite, unticked.
-    const OpinionResult blank = resultOf("blank", "");
-    const OpinionResult typed = updateOpinionResult(blank, textEditedChange(" 新的意见 "));
-    EXPECT_EQ(typed.action, "rewrite");
-    EXPECT_EQ(typed.rewrittenText, " 新的意见 ");
-    EXPECT_FALSE(typed.selected);
-    EXPECT_EQ(typed.error, "");
-
-    // Excluding empties the text and unticks; review keeps the text.
-    const OpinionResult excluded = updateOpinionResult(fromService, excludedChange());
-    EXPECT_EQ(excluded.action, "blank");
-    EXPECT_EQ(excluded.rewrittenText, "");
-    EXPECT_FALSE(excluded.selected);
-    EXPECT_EQ(excluded.error, "");
-    const OpinionResult review = updateOpinionResult(fromService, reviewChange());
-    EXPECT_EQ(review.action, "review");
-    EXPECT_EQ(review.rewrittenText, "门店服务好");
-    EXPECT_FALSE(review.selected);
-    EXPECT_EQ(review.violations, fromService.violations);
-    EXPECT_EQ(review.extra, fromService.extra);
-
-    // A low confidence shows after any change, a tick included, and the row can still be ticked.
-    const OpinionResult low = updateOpinionResult(resultOf("review", "好", 0.5), tickedChange(true));
-    EXPECT_TRUE(low.selected);
-    EXPECT_EQ(low.error, "置信度较低");
-
-    // Several warnings are joined by the full-width semicolon.
-    const OpinionResult both = updateOpinionResult(resultOf("rewrite", "好"), textEditedChange("用户表示能否快点？"));
-    EXPECT_EQ(both.error, "仍包含疑问句；仍包含过程性套话");
-
-    // Every field of a change at once.
-    const OpinionResult all = updateOpinionResult(resultOf("rewrite", "a"), OpinionChange{"review", "b", true});
-    EXPECT_EQ(all.action, "review");
-    EXPECT_EQ(all.rewrittenText, "b");
-    EXPECT_TRUE(all.selected);
+    const struct {
+        const char* what;
+        OpinionResult row;
+        OpinionChange change;
+        std::string action;
+        std::string text;
+        bool selected;
+        std::string error;
+    } cases[] = {
+        {"a tick alone clears the service's warning that no check covers", fromService, tickedChange(true),
+         "rewrite", "门店服务好", true, ""},
+        {"clearing the text keeps the action and the tick, and says so", fromService, textEditedChange(" \u3000"),
+         "rewrite", " \u3000", true, "改写结果为空"},
+        {"typing into an excluded row makes it a rewrite, unticked", resultOf("blank", ""),
+         textEditedChange(" 新的意见 "), "rewrite", " 新的意见 ", false, ""},
+        {"excluding empties the text and unticks", fromService, excludedChange(), "blank", "", false, ""},
+        {"review keeps the text and unticks", fromService, reviewChange(), "review", "门店服务好", false, ""},
+        {"a low confidence shows after any change, a tick included, and the row can still be ticked",
+         resultOf("review", "好", 0.5), tickedChange(true), "review", "好", true, "置信度较低"},
+        {"several warnings are joined by the full-width semicolon", resultOf("rewrite", "好"),
+         textEditedChange("用户表示能否快点？"), "rewrite", "用户表示能否快点？", false, "仍包含疑问句；仍包含过程性套话"},
+        {"every field of a change at once", resultOf("rewrite", "a"), OpinionChange{"review", "b", true}, "review", "b",
+         true, ""},
+    };
+    for (const auto& c : cases) {
+        OpinionResult expected = c.row;
+        expected.action = c.action;
+        expected.rewrittenText = c.text;
+        expected.selected = c.selected;
+        expected.error = c.error;
+        EXPECT_EQ(updateOpinionResult(c.row, c.change), expected) << c.what;
+    }
 }
 
 }  // namespace

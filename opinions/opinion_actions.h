@@ -2,12 +2,11 @@
 // What the user (or the shell performing an effect) can do on the
 // open-feedback screen: the actions of OpinionModel, as plain values, each
 // declared as a message (output/message_fields.h).
-#include <optional>
 #include <string>
 #include <variant>
 
-#include "intake/read_table.h"
 #include "output/message_fields.h"
+#include "screen/file_load.h"
 
 namespace corvana {
 
@@ -20,16 +19,8 @@ struct StartOpinionImport {
 };
 CORVANA_MESSAGE(StartOpinionImport)
 
-// The picked file has been read: its bytes (in the buffer the session lent,
-// named by `buffer`, or in `bytes`), a table read outside the model
-// (`preRead`), or `readFailed`. The bytes and a pre-read table never travel
-// as JSON.
-struct FinishOpinionImport {
-    std::string fileName;
-    long long buffer = 0;
-    bool readFailed = false;
-    std::string bytes;
-    std::optional<ReadTable> preRead;
+// The picked file has been read (screen/file_load.h).
+struct FinishOpinionImport : FileLoad {
     bool operator==(const FinishOpinionImport&) const = default;
 };
 CORVANA_MESSAGE(FinishOpinionImport, fileName, buffer, readFailed)
@@ -56,7 +47,8 @@ struct RewriteAnswered {
 CORVANA_MESSAGE(RewriteAnswered, requestId, status, body)
 
 // ...or none: no connection, the connection dropped (`description` is the
-// transport's own words), or no answer within the request's time limit.
+// transport's own words, in the browser's language: the screen shows its own
+// fixed text instead), or no answer within the request's time limit.
 struct RewriteUnanswered {
     long long requestId = 0;
     std::string description;

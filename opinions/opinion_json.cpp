@@ -7,24 +7,21 @@
 
 namespace corvana {
 
-OpinionAction opinionActionFromJson(std::string_view json) {
-    return messageFromJsonText<OpinionAction>(json, "action");
-}
-
 void OpinionPageUpdates::forget() {
     rows_.clear();
     firstOfId_.clear();
     ids_.clear();
     shown_.clear();
     shownSent_ = false;
+    forgotten_ = true;
 }
 
 // Rows change in place (an edit: a new value at the same position, with the
 // same id) or are added at the end (a batch); any other change (a new import
 // or run empties the list) starts the page's copy over. So an update costs a
 // comparison of pointers per row, and hashing only for the rows added.
-OpinionPageUpdate OpinionPageUpdates::update(const OpinionModel& model, OpinionDispatchResult&& result) {
-    OpinionPageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt, {}};
+OpinionPageUpdate OpinionPageUpdates::update(const OpinionModel& model, OpinionModel::Result&& result) {
+    OpinionPageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt, false, {}};
     const auto& rows = model.results();
     bool rowsChanged = rows.size() != rows_.size();
     if (rows.size() < rows_.size()) forget();
@@ -44,6 +41,7 @@ OpinionPageUpdate OpinionPageUpdates::update(const OpinionModel& model, OpinionD
         firstOfId_.push_back(ids_.insert(rows[i]->id).second);
         if (firstOfId_.back()) update.cards.push_back(opinionCardView(*rows[i]));
     }
+    update.forgetCards = std::exchange(forgotten_, false);
     // The shown rows change only with the rows or the filter.
     const OpinionFilter filter = model.filter();
     if (!rowsChanged && shownSent_ && filter == shownFilter_) return update;
@@ -62,13 +60,13 @@ OpinionPageUpdate OpinionPageUpdates::update(const OpinionModel& model, OpinionD
     return update;
 }
 
-std::string OpinionPageUpdates::after(const OpinionModel& model, OpinionDispatchResult&& result) {
+std::string OpinionPageUpdates::after(const OpinionModel& model, OpinionModel::Result&& result) {
     return messageToJsonText(update(model, std::move(result)));
 }
 
 std::string OpinionPageUpdates::whole(const OpinionModel& model) {
     forget();
-    return messageToJsonText(update(model, {model.snapshot(), {}}));
+    return messageToJsonText(update(model, {model.snapshot(), {}, {}}));
 }
 
 }  // namespace corvana

@@ -1,12 +1,11 @@
 #pragma once
-// The JSON forms of what crosses between the page and OpinionModel, derived
+// What the page gets from OpinionModel after each action, as JSON text derived
 // from the messages' declarations (opinion_actions.h, opinion_snapshot.h,
-// opinion_effects.h).
+// opinion_effects.h; output/message_json.h).
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -22,18 +21,17 @@ namespace corvana {
 // last update, and `shownIds` the ids of the cards the filter shows, in
 // order, only when that list changed (null otherwise; the page keeps what it
 // has). The page keeps one card per id: that of the first row with the id,
-// which is also the row a card's change names.
+// which is also the row a card's change names. With `forgetCards` the list
+// started over (a new import or run, or the screen's start): the page drops
+// every card it holds before it takes `cards`.
 struct OpinionPageUpdate {
     OpinionSnapshot snapshot;
     std::vector<OpinionEffect> effects;
     std::optional<std::vector<std::string>> shownIds;
+    bool forgetCards = false;
     std::vector<OpinionCardView> cards;
 };
-CORVANA_MESSAGE(OpinionPageUpdate, snapshot, effects, shownIds, cards)
-
-// {"type":"editOpinionText","id":"row-2","text":"…"}. The bytes of a
-// finishOpinionImport never travel in the text. Throws BadMessageJson.
-OpinionAction opinionActionFromJson(std::string_view json);
+CORVANA_MESSAGE(OpinionPageUpdate, snapshot, effects, shownIds, forgetCards, cards)
 
 // Hands the page its updates, sending a card only when its result changed
 // since the last update (results are compared by identity, so an edit costs
@@ -41,12 +39,12 @@ OpinionAction opinionActionFromJson(std::string_view json);
 // changed.
 class OpinionPageUpdates {
 public:
-    std::string after(const OpinionModel& model, OpinionDispatchResult&& result);
+    std::string after(const OpinionModel& model, OpinionModel::Result&& result);
     // The whole screen, every card, no effects (the screen's start).
     std::string whole(const OpinionModel& model);
 
 private:
-    OpinionPageUpdate update(const OpinionModel& model, OpinionDispatchResult&& result);
+    OpinionPageUpdate update(const OpinionModel& model, OpinionModel::Result&& result);
     void forget();
 
     // The rows as of the last update, by position (held, so that no later
@@ -59,6 +57,8 @@ private:
     std::vector<std::size_t> shown_;
     OpinionFilter shownFilter_ = OpinionFilter::all;
     bool shownSent_ = false;
+    // The page's copy was forgotten since the last update.
+    bool forgotten_ = false;
 };
 
 }  // namespace corvana

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "intake/read_table.h"
 #include "intake/user_error.h"
 #include "opinions/hard_checks.h"
 #include "opinions/opinion_state.h"
+#include "screen/failure_message.h"
 
 namespace corvana {
 namespace {
@@ -28,21 +28,18 @@ void startImport(State& s) {
     s.run.reset();
 }
 
-void finishImport(State& s, FinishOpinionImport& load) {
+void finishImport(State& s, FinishOpinionImport& load, std::string& unexpectedFailure) {
     startImport(s);
     try {
-        if (load.readFailed) throw UserError(std::string(READ_FAILED_MESSAGE));
-        ReadTable read = load.preRead ? std::move(*load.preRead) : parseFileBytes(std::move(load.bytes), load.fileName);
-        if (!read.table) throw UserError(read.error.empty() ? std::string(READ_FAILED_MESSAGE) : read.error);
-        std::vector<OpinionRecord> records = extractOpinionRecords(*read.table);
+        std::shared_ptr<const CsvTable> table = loadedTable(load, READ_FAILED_MESSAGE);
+        std::vector<OpinionRecord> records = extractOpinionRecords(*table);
         if (records.empty()) throw UserError(std::string(NO_RECORDS_MESSAGE));
-        s.table = std::move(read.table);
+        s.table = std::move(table);
         s.records = std::move(records);
     } catch (const std::exception& e) {
-        const auto* refusal = dynamic_cast<const UserError*>(&e);
         s.table.reset();
         s.records.clear();
-        s.message = refusal && *refusal->what() ? refusal->what() : std::string(READ_FAILED_MESSAGE);
+        s.message = failureMessage(e, READ_FAILED_MESSAGE, unexpectedFailure);
     }
 }
 
@@ -94,7 +91,7 @@ void rewriteAnswered(State& s, const RewriteAnswered& answer, std::vector<Opinio
 
 void rewriteUnanswered(State& s, const RewriteUnanswered& outcome, std::vector<OpinionEffect>& effects) {
     if (!awaits(s, outcome.requestId)) return;
-    s.run->run.unanswered(outcome.description, outcome.timedOut);
+    s.run->run.unanswered(outcome.timedOut);
     takeNewResults(s);
     proceed(s, effects);
 }
@@ -125,14 +122,14 @@ OpinionModel::OpinionModel() : state_(std::make_unique<OpinionState>()) {}
 
 OpinionModel::~OpinionModel() = default;
 
-OpinionDispatchResult OpinionModel::dispatch(OpinionAction action) {
+OpinionModel::Result OpinionModel::dispatch(Action action) {
     State& s = *state_;
-    OpinionDispatchResult result;
+    Result result;
     std::visit(
         [&](auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, StartOpinionImport>) startImport(s);
-            else if constexpr (std::is_same_v<A, FinishOpinionImport>) finishImport(s, a);
+            else if constexpr (std::is_same_v<A, FinishOpinionImport>) finishImport(s, a, result.unexpectedFailure);
             else if constexpr (std::is_same_v<A, SetAccessCode>) s.accessCode = std::move(a.code);
             else if constexpr (std::is_same_v<A, StartRewriteRun>) startRun(s, result.effects);
             else if constexpr (std::is_same_v<A, RewriteAnswered>) rewriteAnswered(s, a, result.effects);

@@ -1,7 +1,7 @@
 #pragma once
 // OpinionModel: the open-feedback screen's state and actions. The shell sends
 // each user action (and each effect's outcome) to `dispatch` and gets back
-// the snapshot to show and the effects to perform, as WorkbenchModel does.
+// the snapshot to show and the effects to perform (screen/dispatch_result.h).
 // Everything on this screen is discarded when the user leaves it: a shell
 // makes a new model each time the screen is entered.
 #include <memory>
@@ -12,24 +12,23 @@
 #include "opinions/opinion_effects.h"
 #include "opinions/opinion_records.h"
 #include "opinions/opinion_snapshot.h"
+#include "screen/dispatch_result.h"
 
 namespace corvana {
-
-struct OpinionDispatchResult {
-    OpinionSnapshot snapshot;
-    std::vector<OpinionEffect> effects;
-};
 
 struct OpinionState;
 
 class OpinionModel {
 public:
+    using Action = OpinionAction;
+    using Result = DispatchResult<OpinionSnapshot, OpinionEffect>;
+
     OpinionModel();
     ~OpinionModel();
     OpinionModel(const OpinionModel&) = delete;
     OpinionModel& operator=(const OpinionModel&) = delete;
 
-    OpinionDispatchResult dispatch(OpinionAction action);
+    Result dispatch(Action action);
     OpinionSnapshot snapshot() const;
 
     // The rows under review, in the order received. A row that changes is

@@ -66,23 +66,23 @@ class Screen {
 public:
     Screen() { apply(updates_.whole(model_)); }
 
-    OpinionDispatchResult& dispatch(OpinionAction action) {
+    OpinionModel::Result& dispatch(OpinionAction action) {
         last_ = model_.dispatch(std::move(action));
         for (const OpinionEffect& effect : last_.effects) {
             if (const auto* send = std::get_if<SendRewriteRequest>(&effect)) request_ = *send;
         }
-        lastUpdate_ = Json::parse(updates_.after(model_, OpinionDispatchResult(last_)));
+        lastUpdate_ = Json::parse(updates_.after(model_, OpinionModel::Result(last_)));
         apply(lastUpdate_);
         return last_;
     }
     void import(const std::string& fileName, const std::string& csv) {
         dispatch(StartOpinionImport{});
-        dispatch(FinishOpinionImport{fileName, 0, false, csv, std::nullopt});
+        dispatch(FinishOpinionImport{{fileName, 0, false, csv, std::nullopt}});
     }
     // The request asked for last.
     const SendRewriteRequest& request() const { return request_.value(); }
     // Answers the last request as a well-behaved service would.
-    OpinionDispatchResult& answer(const std::string& action = "rewrite") {
+    OpinionModel::Result& answer(const std::string& action = "rewrite") {
         const SendRewriteRequest send = request();
         return dispatch(RewriteAnswered{send.requestId, 200, answerTo(send.body, action)});
     }
@@ -122,13 +122,14 @@ private:
     }
     void apply(const std::string& text) { apply(Json::parse(text)); }
     void apply(const Json& update) {
+        if (update.at("forgetCards").get<bool>()) cards_.clear();
         for (const Json& card : update.at("cards")) cards_[card.at("id")] = card;
         if (!update.at("shownIds").is_null()) shownIds_ = update.at("shownIds").get<std::vector<std::string>>();
     }
 
     OpinionModel model_;
     OpinionPageUpdates updates_;
-    OpinionDispatchResult last_{model_.snapshot(), {}};
+    OpinionModel::Result last_{model_.snapshot(), {}, {}};
     std::optional<SendRewriteRequest> request_;
     Json lastUpdate_;
     std::map<std::string, Json> cards_;
@@ -151,6 +152,9 @@ TEST(OpinionModel, EmptyScreen) {
     EXPECT_FALSE(s.process.enabled);
     EXPECT_FALSE(s.process.progressPercent);
     EXPECT_EQ(s.message, "");
+    EXPECT_EQ(s.rules, (std::vector<std::string>{"排除纯车辆、OTA、厂家建议", "保留门店服务、维修质量和配件等待",
+                                                 "删除客服过程与“用户表示”等套话", "疑问句改建议，没有建议时谨慎补充",
+                                                 "低置信度、超长或违规结果转人工复核"}));
     EXPECT_FALSE(s.results);
 }
 
@@ -285,7 +289,7 @@ TEST(OpinionModel, OutcomesWithoutAnAnswer) {
     };
     const std::vector<Case> cases = {
         {{0, "", true}, "改写服务120秒内没有应答。已完成 15/20 条，可稍后重新处理。"},
-        {{0, "Connection refused", false}, "无法连接改写服务：Connection refused。已完成 15/20 条，可稍后重新处理。"},
+        {{0, "Failed to fetch", false}, "无法连接改写服务：网络连接失败或连接中断。已完成 15/20 条，可稍后重新处理。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -367,7 +371,7 @@ TEST(OpinionModel, NewImportAbandonsTheRun) {
     screen.dispatch(StartOpinionImport{});
     EXPECT_FALSE(screen.snapshot().results);
     EXPECT_EQ(screen.snapshot().process.label, "开始整理开放意见");
-    screen.dispatch(FinishOpinionImport{"b.csv", 0, false, csvWithRecords(4), std::nullopt});
+    screen.dispatch(FinishOpinionImport{{"b.csv", 0, false, csvWithRecords(4), std::nullopt}});
     EXPECT_TRUE(screen.dispatch(RewriteAnswered{pending.requestId, 200, answerTo(pending.body)}).effects.empty());
     EXPECT_FALSE(screen.snapshot().results) << "the abandoned run's answer goes nowhere";
     EXPECT_EQ(screen.snapshot().drop.detail, "共 4 行，识别到 4 条有效Q9");
@@ -482,6 +486,7 @@ TEST(OpinionModel, CardTexts) {
     EXPECT_EQ(other.confidence, "置信度 100%");
     EXPECT_EQ(screen.card("row-6").status, "ok · 180/180字");
     EXPECT_EQ(tabTexts(screen.snapshot()), (std::vector<std::string>{"全部6*", "已改写3", "已排除1", "待复核1"}));
+    EXPECT_EQ(screen.snapshot().results->textLabel, "修改后开放意见");
     screen.dispatch(SetOpinionSelected{"row-4", false});
     EXPECT_EQ(screen.card("row-4").status, "ok · 1/180字") << "the service's warnings go at the first change";
     screen.dispatch(SetOpinionSelected{"row-7", true});
@@ -552,14 +557,17 @@ TEST(OpinionModel, UpdatesSendOnlyWhatChanged) {
     Screen screen;
     screen.importAndRun(30);
     EXPECT_EQ(screen.updatedCardIds().size(), 15u) << "the last batch's cards";
+    EXPECT_FALSE(screen.lastUpdate().at("forgetCards")) << "a batch adds to the cards";
     screen.dispatch(EditOpinionText{"row-20", "新的文字"});
     EXPECT_EQ(screen.updatedCardIds(), std::vector<std::string>{"row-20"});
     EXPECT_TRUE(screen.lastUpdate().at("shownIds").is_null());
+    EXPECT_FALSE(screen.lastUpdate().at("forgetCards"));
     screen.dispatch(SetAccessCode{"x"});
     EXPECT_TRUE(screen.updatedCardIds().empty());
     EXPECT_TRUE(screen.lastUpdate().at("shownIds").is_null());
     screen.dispatch(StartOpinionImport{});
     EXPECT_EQ(screen.lastUpdate().at("shownIds"), Json::array());
+    EXPECT_TRUE(screen.lastUpdate().at("forgetCards")) << "the list started over";
 
     // The whole screen sends every card and the shown ids.
     Screen other;
@@ -568,6 +576,7 @@ TEST(OpinionModel, UpdatesSendOnlyWhatChanged) {
     const Json whole = Json::parse(fresh.whole(other.model()));
     EXPECT_EQ(whole.at("cards").size(), 3u);
     EXPECT_EQ(whole.at("shownIds").size(), 3u);
+    EXPECT_TRUE(whole.at("forgetCards"));
     EXPECT_TRUE(whole.at("effects").empty());
 }
 
@@ -587,15 +596,16 @@ TEST(OpinionModel, AFreshCopyShowsTheSame) {
 }
 
 TEST(OpinionModel, ActionsFromJson) {
-    EXPECT_EQ(opinionActionFromJson(R"({"type":"editOpinionText","id":"row-2","text":"好"})"),
+    const auto readAction = [](std::string_view text) { return messageFromJsonText<OpinionAction>(text, "action"); };
+    EXPECT_EQ(readAction(R"({"type":"editOpinionText","id":"row-2","text":"好"})"),
               OpinionAction(EditOpinionText{"row-2", "好"}));
-    EXPECT_EQ(opinionActionFromJson(R"({"type":"setOpinionFilter","filter":"blank"})"),
+    EXPECT_EQ(readAction(R"({"type":"setOpinionFilter","filter":"blank"})"),
               OpinionAction(SetOpinionFilter{OpinionFilter::blank}));
-    EXPECT_EQ(opinionActionFromJson(R"({"type":"finishOpinionImport","fileName":"a.csv","buffer":3,"readFailed":false})"),
-              OpinionAction(FinishOpinionImport{"a.csv", 3, false, "", std::nullopt}));
+    EXPECT_EQ(readAction(R"({"type":"finishOpinionImport","fileName":"a.csv","buffer":3,"readFailed":false})"),
+              OpinionAction(FinishOpinionImport{{"a.csv", 3, false, "", std::nullopt}}));
     for (const char* bad : {R"({"type":"setOpinionFilter","filter":"odd"})", R"({"type":"nothing"})",
                             R"({"type":"rewriteAnswered","requestId":1,"status":200})", "[", ""}) {
-        EXPECT_THROW(opinionActionFromJson(bad), BadMessageJson) << bad;
+        EXPECT_THROW(readAction(bad), BadMessageJson) << bad;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the open-feedback screen shows, as one value: the view renders
 // it as it stands and computes nothing of its own. The fixed texts of the
-// screen (headings, the rules, the privacy note, the footer) are the page's;
-// every text that depends on the state is spelled here. The cards are not
+// screen (headings, the privacy note, the footer) are the page's; every text
+// that depends on the state or restates a rule of the core is spelled in the
+// core (opinion_view.cpp, hard_checks.h). The cards are not
 // part of the snapshot: a card crosses to the page only when its view changed
 // (OpinionPageUpdate), so an edit sends one card, not the list.
 #include <optional>
@@ -46,17 +47,19 @@ struct OpinionResultsView {
     std::string downloadText;  // "下载已整理CSV（N条）"
     bool downloadEnabled = false;
     std::vector<OpinionTabView> tabs;
+    std::string textLabel;  // the label of every card's text field: the target column's header
 };
-CORVANA_MESSAGE(OpinionResultsView, downloadText, downloadEnabled, tabs)
+CORVANA_MESSAGE(OpinionResultsView, downloadText, downloadEnabled, tabs, textLabel)
 
 struct OpinionSnapshot {
     OpinionDropView drop;
     std::string accessCode;
     OpinionProcessView process;
     std::string message;                     // empty: none shown
+    std::vector<std::string> rules;          // the rules panel's numbered list
     std::optional<OpinionResultsView> results;  // absent: the empty state is shown
 };
-CORVANA_MESSAGE(OpinionSnapshot, drop, accessCode, process, message, results)
+CORVANA_MESSAGE(OpinionSnapshot, drop, accessCode, process, message, rules, results)
 
 // One result card.
 struct OpinionCardView {

@@ -15,28 +15,38 @@ namespace corvana {
 namespace {
 
 constexpr std::string_view NO_FILE_TITLE = "选择开放意见CSV";
-constexpr std::string_view NO_FILE_DETAIL = "必须包含“Q9备注/用户其他的意见和建议”和“修改后开放意见”表头";
 constexpr std::string_view PROCESS_LABEL = "开始整理开放意见";
 constexpr std::string_view RUNNING_LABEL = "AI处理中 ";
 constexpr std::string_view PROCESS_ARROW = "→";
 
-struct TabText {
-    OpinionFilter filter;
-    std::string_view label;
-};
-constexpr std::array<TabText, 4> TABS = {{
-    {OpinionFilter::all, "全部"},
-    {OpinionFilter::rewrite, "已改写"},
-    {OpinionFilter::blank, "已排除"},
-    {OpinionFilter::review, "待复核"},
-}};
+// The tabs in the order of OpinionFilter; a filter other than `all` admits
+// the rows whose action it names.
+constexpr std::array<OpinionFilter, 4> TABS = {OpinionFilter::all, OpinionFilter::rewrite, OpinionFilter::blank,
+                                               OpinionFilter::review};
 
 std::string_view actionName(OpinionFilter filter) { return enumName(filter); }
 
+// A row's action as its pill and its tab say it: any action the rules do not
+// know waits for a person.
+std::string_view actionLabel(std::string_view action) {
+    if (action == OPINION_ACTION_REWRITE) return "已改写";
+    if (action == OPINION_ACTION_BLANK) return "已排除";
+    return "待复核";
+}
+
+std::string_view tabLabel(OpinionFilter filter) {
+    return filter == OpinionFilter::all ? "全部" : actionLabel(actionName(filter));
+}
+
 std::string count(std::size_t n) { return std::to_string(n); }
 
+std::string quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
+
 OpinionDropView dropOf(const OpinionState& s) {
-    if (!s.table) return {false, std::string(NO_FILE_TITLE), std::string(NO_FILE_DETAIL)};
+    if (!s.table) {
+        return {false, std::string(NO_FILE_TITLE),
+                "必须包含" + quoted(OPINION_SOURCE_HEADER) + "和" + quoted(OPINION_TARGET_HEADER) + "表头"};
+    }
     return {true, s.table->fileName(),
             "共 " + count(s.table->rowCount()) + " 行，识别到 " + count(s.records.size()) + " 条有效Q9"};
 }
@@ -62,7 +72,7 @@ OpinionResultsView resultsOf(const OpinionState& s) {
     for (const auto& row : s.results) {
         ++counts[0];
         for (std::size_t i = 1; i < TABS.size(); ++i) {
-            if (row->action == actionName(TABS[i].filter)) ++counts[i];
+            if (row->action == actionName(TABS[i])) ++counts[i];
         }
         if (row->selected) ++selected;
     }
@@ -70,15 +80,10 @@ OpinionResultsView resultsOf(const OpinionState& s) {
     view.downloadText = "下载已整理CSV（" + count(selected) + "条）";
     view.downloadEnabled = selected > 0;
     for (std::size_t i = 0; i < TABS.size(); ++i) {
-        view.tabs.push_back({TABS[i].filter, std::string(TABS[i].label), count(counts[i]), TABS[i].filter == s.filter});
+        view.tabs.push_back({TABS[i], std::string(tabLabel(TABS[i])), count(counts[i]), TABS[i] == s.filter});
     }
+    view.textLabel = std::string(OPINION_TARGET_HEADER);
     return view;
-}
-
-std::string pillOf(std::string_view action) {
-    if (action == OPINION_ACTION_REWRITE) return "已改写";
-    if (action == OPINION_ACTION_BLANK) return "已排除";
-    return "待复核";
 }
 
 }  // namespace
@@ -93,6 +98,7 @@ OpinionSnapshot buildOpinionSnapshot(const OpinionState& s) {
     snapshot.accessCode = s.accessCode;
     snapshot.process = processOf(s);
     snapshot.message = s.message;
+    snapshot.rules.assign(OPINION_RULES.begin(), OPINION_RULES.end());
     if (!s.results.empty()) snapshot.results = resultsOf(s);
     return snapshot;
 }
@@ -102,7 +108,7 @@ OpinionCardView opinionCardView(const OpinionResult& r) {
     card.id = r.id;
     card.action = r.action;
     card.rowLabel = "第 " + std::to_string(r.rowNumber) + " 行";
-    card.pill = pillOf(r.action);
+    card.pill = std::string(actionLabel(r.action));
     card.confidence = "置信度 " + formatNumber(std::floor(r.confidence * 100 + 0.5)) + "%";
     card.q9 = r.q9;
     card.problemTag = r.problemTag.empty() ? std::string("无问题标签") : r.problemTag;

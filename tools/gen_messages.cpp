@@ -85,14 +85,15 @@ constexpr std::string_view UPDATE_PANEL_TYPESCRIPT_HEADER =
 std::string updatePanelTypeScript() {
     TypeScriptDeclarations ts;
     ts.add<UpdatePanelAction>();
-    ts.add<UpdatePanelDispatchResult>();
+    ts.add<UpdatePanelPageUpdate>();
     return std::string(UPDATE_PANEL_TYPESCRIPT_HEADER) + ts.text();
 }
 
 // The panel of a new model, before it is shown.
 std::string newUpdatePanelJson() {
     UpdatePanelModel model;
-    return Json::parse(updatePanelUpdateJson({model.snapshot(), {}})).dump(2) + "\n";
+    UpdatePanelPageUpdates updates;
+    return Json::parse(updates.whole(model)).dump(2) + "\n";
 }
 
 bool write(const std::filesystem::path& file, const std::string& text) {

@@ -1,38 +1,16 @@
-// The update panel as the page reaches it: one UpdatePanelSession for as long
-// as the page lives, one `dispatch` per user action or effect outcome. Actions
-// cross as JSON text (update_panel_json.h), the page's updates ({snapshot,
-// effects}) come back as JSON text.
+// The update panel as the page reaches it: one UpdatePanelSession
+// (wasm/screen_session.h) for as long as the page lives. The panel takes no
+// files, so the page lends it no buffer.
 #include <emscripten/bind.h>
 
-#include <string>
-
-#include "output/message_json.h"
 #include "update/panel/update_panel_json.h"
 #include "update/panel/update_panel_model.h"
-#include "wasm/wasm_boundary.h"
+#include "wasm/screen_session.h"
 
 namespace corvana::wasm {
 namespace {
 
-class UpdatePanelSession {
-public:
-    // The page's update after the action. A malformed action raises a TypeError.
-    val dispatch(const std::string& actionJson) {
-        UpdatePanelAction action;
-        try {
-            action = updatePanelActionFromJson(actionJson);
-        } catch (const BadMessageJson& e) {
-            throwTypeError(e.what());
-        }
-        return jsString(updatePanelUpdateJson(model_.dispatch(action)));
-    }
-
-    // The panel as it stands, no effects (the page's start).
-    val snapshot() { return jsString(updatePanelUpdateJson({model_.snapshot(), {}})); }
-
-private:
-    UpdatePanelModel model_;
-};
+using UpdatePanelSession = ScreenSession<UpdatePanelModel, UpdatePanelPageUpdates>;
 
 }  // namespace
 }  // namespace corvana::wasm

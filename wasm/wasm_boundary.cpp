@@ -30,6 +30,10 @@ val jsString(std::string_view text) {
 
 void throwTypeError(const char* message) { val::global("TypeError").new_(val(message)).throw_(); }
 
+void logUnexpectedFailure(std::string_view cause) {
+    val::global("console").call<void>("error", val("Corvana: an unexpected failure: "), jsString(cause));
+}
+
 std::string bytesOf(const val& input) {
     if (input.isString()) {
         const int length = input["length"].as<int>();

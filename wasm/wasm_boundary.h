@@ -33,6 +33,10 @@ val jsString(std::string_view text);
 
 [[noreturn]] void throwTypeError(const char* message);
 
+// Writes the cause of a failure that no rule foresees to the console (the
+// user sees the screen's fixed message instead).
+void logUnexpectedFailure(std::string_view cause);
+
 // The bytes of a file as the page passes them, copied once into the module.
 // Anything else raises a TypeError.
 std::string bytesOf(const val& input);

@@ -1,14 +1,11 @@
 #pragma once
 // What the user (or a shell performing an effect) can do on the workbench:
 // the actions of WorkbenchModel, as plain values.
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
-#include "intake/read_table.h"
 #include "output/message_fields.h"
+#include "screen/file_load.h"
 
 namespace corvana {
 
@@ -37,19 +34,10 @@ struct StartSlotLoad {
 };
 CORVANA_MESSAGE(StartSlotLoad, slot)
 
-// The picked file has been read. Exactly one of: its bytes; a table read
-// outside the model (`preRead`); or `readFailed` when it could not be read.
-// A shell that lent a buffer for the bytes (the page) names it in `buffer`
-// (0: none) and the binding moves its bytes into `bytes`; the bytes and a
-// pre-read table never travel as JSON.
-struct FinishSlotLoad {
+// The picked file has been read (screen/file_load.h).
+struct FinishSlotLoad : FileLoad {
     SourceKind slot = SourceKind::roster;
     ReportMode startedIn = ReportMode::daily;
-    std::string fileName;
-    long long buffer = 0;
-    bool readFailed = false;
-    std::string bytes;
-    std::optional<ReadTable> preRead;
     bool operator==(const FinishSlotLoad&) const = default;
 };
 CORVANA_MESSAGE(FinishSlotLoad, slot, startedIn, fileName, buffer, readFailed)

@@ -7,12 +7,6 @@
 
 namespace corvana {
 
-WorkbenchAction actionFromJson(std::string_view json) { return messageFromJsonText<WorkbenchAction>(json, "action"); }
-
-std::string snapshotToJson(const WorkbenchSnapshot& snapshot) { return messageToJsonText(snapshot); }
-
-std::string effectToJson(const WorkbenchEffect& effect) { return messageToJsonText(effect); }
-
 std::optional<std::string> PageUpdates::markupIfChanged(const WorkbenchModel& model,
                                                         const WorkbenchSnapshot& snapshot) {
     std::string revision = snapshot.preview ? snapshot.preview->reportRevision : std::string();
@@ -21,7 +15,7 @@ std::optional<std::string> PageUpdates::markupIfChanged(const WorkbenchModel& mo
     return std::string(model.reportHtml());
 }
 
-std::string PageUpdates::after(const WorkbenchModel& model, DispatchResult&& result) {
+std::string PageUpdates::after(const WorkbenchModel& model, WorkbenchModel::Result&& result) {
     PageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt};
     update.reportHtml = markupIfChanged(model, update.snapshot);
     return messageToJsonText(update);

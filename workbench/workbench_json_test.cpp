@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "intake/collator.h"
+#include "output/drawing_json.h"
 #include "output/message_json.h"
 
 namespace corvana {
@@ -16,8 +17,8 @@ using nlohmann::json;
 
 // Each text the page may send, and the action it is.
 TEST(ActionJson, ReadsEveryAction) {
-    FinishSlotLoad picked{SourceKind::details, ReportMode::delivery, "清单.csv", 7, false, {}, {}};
-    FinishSlotLoad failed{SourceKind::roster, ReportMode::daily, "a.csv", 0, true, {}, {}};
+    FinishSlotLoad picked{{"清单.csv", 7, false, {}, {}}, SourceKind::details, ReportMode::delivery};
+    FinishSlotLoad failed{{"a.csv", 0, true, {}, {}}, SourceKind::roster, ReportMode::daily};
     const std::vector<std::pair<std::string, WorkbenchAction>> cases = {
         {R"({"type":"switchMode","mode":"afterSales"})", SwitchMode{ReportMode::afterSales}},
         {R"({"type":"startSlotLoad","slot":"dailyLowScore"})", StartSlotLoad{SourceKind::dailyLowScore}},
@@ -39,7 +40,7 @@ TEST(ActionJson, ReadsEveryAction) {
         {R"({"type":"downloadReportHtml"})", DownloadReportHtml{}},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(actionFromJson(text), expected) << text;
+        EXPECT_EQ(messageFromJsonText<WorkbenchAction>(text, "action"), expected) << text;
     }
 }
 
@@ -68,7 +69,7 @@ TEST(ActionJson, MalformedActionsAreRefusedWithWhereAndWhat) {
     };
     for (const auto& [text, message] : bad) {
         try {
-            actionFromJson(text);
+            messageFromJsonText<WorkbenchAction>(text, "action");
             ADD_FAILURE() << "accepted: " << text;
         } catch (const BadMessageJson& e) {
             EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << text << " → " << e.what();
@@ -76,27 +77,24 @@ TEST(ActionJson, MalformedActionsAreRefusedWithWhereAndWhat) {
     }
 }
 
+// The texts of the empty daily screen are pinned by the page's fixture
+// (page/fixtures/daily_empty.json); here, the form of each part.
 TEST(SnapshotJson, CarriesEveryPartOfTheScreen) {
     const auto collator = makeZhCnCollator();
     WorkbenchModel model(*collator);
-    const json daily = json::parse(snapshotToJson(model.snapshot()));
+    const json daily = json::parse(messageToJsonText(model.snapshot()));
     EXPECT_EQ(daily["mode"], "daily");
-    EXPECT_EQ(daily["hero"]["report"], "回访日报");
     EXPECT_EQ(daily["slots"].size(), 6u);
-    EXPECT_EQ(daily["slots"][0],
-              json::parse(R"({"slot":"roster","title":"满意度回访班表","hint":"B列为姓名，日期列填写班次或休班",
-                              "ready":false,"loading":false,"fileName":"","rowCount":"","icon":"CSV",
-                              "detail":"B列为姓名，日期列填写班次或休班","buttonText":"选择文件"})"));
-    EXPECT_EQ(daily["settings"]["daily"]["attendance"],
-              json::parse(R"({"ready":false,"caption":"等待选择班表内日期","figure":"—",
-                              "detail":"六份数据上传完成后自动生成日报"})"));
+    EXPECT_EQ(daily["slots"][0]["slot"], "roster");
+    EXPECT_EQ(daily["slots"][0]["ready"], false);
+    EXPECT_TRUE(daily["settings"]["daily"]["attendance"].is_object());
     EXPECT_TRUE(daily["settings"]["weekly"].is_null());
     EXPECT_EQ(daily["alert"], "");
     EXPECT_EQ(daily["emptyState"]["steps"][0], json::parse(R"({"number":"1","text":" 校验字段"})"));
     EXPECT_TRUE(daily["dashboard"].is_null());
     EXPECT_TRUE(daily["preview"].is_null());
 
-    const json weekly = json::parse(snapshotToJson(model.dispatch(SwitchMode{ReportMode::delivery}).snapshot));
+    const json weekly = json::parse(messageToJsonText(model.dispatch(SwitchMode{ReportMode::delivery}).snapshot));
     EXPECT_EQ(weekly["settings"]["weekly"],
               json::parse(R"({"startDate":"","endDate":"","model":{"value":"RQ6","placeholder":"例如 RQ6","suggestions":[]},
                               "generate":{"label":"生成完整交付周报","arrow":"→","enabled":false}})"));
@@ -107,25 +105,26 @@ TEST(SnapshotJson, SurvivesInvalidUtf8FromOutside) {
     const auto collator = makeZhCnCollator();
     WorkbenchModel model(*collator);
     model.dispatch(SwitchMode{ReportMode::delivery});
-    const std::string text = snapshotToJson(model.dispatch(SetModelName{"RQ\xff"}).snapshot);
+    const std::string text = messageToJsonText(model.dispatch(SetModelName{"RQ\xff"}).snapshot);
     EXPECT_EQ(json::parse(text)["settings"]["weekly"]["model"]["value"], "RQ\xef\xbf\xbd");
 }
 
 TEST(EffectJson, EveryEffectHasItsForm) {
-    EXPECT_EQ(json::parse(effectToJson(ScrollIntoView{80, "report-preview"})),
+    const auto effectJson = [](const WorkbenchEffect& effect) { return json::parse(messageToJsonText(effect)); };
+    EXPECT_EQ(effectJson(ScrollIntoView{80, "report-preview"}),
               json::parse(R"({"type":"scrollIntoView","delayMs":80,"elementId":"report-preview"})"));
     RenderCharts charts;
     charts.reportId = 2;
     charts.bar = {DrawOp{DrawOpKind::setSize, "", {1800, 940}}, DrawOp{DrawOpKind::fillText, "质量问题", {10, 20}}};
-    EXPECT_EQ(json::parse(effectToJson(charts)),
+    EXPECT_EQ(effectJson(charts),
               json::parse(R"({"type":"renderCharts","reportId":2,"bar":[["setSize",1800,940],["fillText","质量问题",10,20]],
                               "pie":null})"));
     charts.pie = Drawing{DrawOp{DrawOpKind::beginPath, "", {}}};
-    EXPECT_EQ(json::parse(effectToJson(charts))["pie"], json::parse(R"([["beginPath"]])"));
-    EXPECT_EQ(json::parse(effectToJson(CopyToClipboard{"<!doctype html>", "report-preview", ".feishu-report"})),
+    EXPECT_EQ(effectJson(charts)["pie"], json::parse(R"([["beginPath"]])"));
+    EXPECT_EQ(effectJson(CopyToClipboard{"<!doctype html>", "report-preview", ".feishu-report"}),
               json::parse(R"({"type":"copyToClipboard","html":"<!doctype html>","elementId":"report-preview",
                               "reportSelector":".feishu-report"})"));
-    EXPECT_EQ(json::parse(effectToJson(SaveFile{"6-2-6-8回访简报.html", "text/html;charset=utf-8", "<p>"})),
+    EXPECT_EQ(effectJson(SaveFile{"6-2-6-8回访简报.html", "text/html;charset=utf-8", "<p>"}),
               json::parse(R"({"type":"saveFile","fileName":"6-2-6-8回访简报.html","mimeType":"text/html;charset=utf-8",
                               "content":"<p>"})"));
 }
@@ -150,7 +149,7 @@ TEST(PageUpdates, CarryTheMarkupOnlyWhenItsRevisionChanges) {
     for (const auto& [slot, name] : files) {
         std::ifstream in(dir + name, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        FinishSlotLoad load{slot, ReportMode::daily, name, 0, false, std::move(bytes), {}};
+        FinishSlotLoad load{{name, 0, false, std::move(bytes), {}}, slot, ReportMode::daily};
         seen.push_back(json::parse(updates.after(model, model.dispatch(std::move(load)))));
     }
     ASSERT_TRUE(model.snapshot().preview) << "the fixture's date is in its roster";

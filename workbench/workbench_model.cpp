@@ -16,6 +16,7 @@
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
+#include "screen/failure_message.h"
 #include "workbench/workbench_state.h"
 
 namespace corvana {
@@ -25,7 +26,6 @@ constexpr std::string_view LOAD_FAILED_MESSAGE = "文件读取失败";
 constexpr std::string_view GENERATE_FAILED_MESSAGE = "报告生成失败";
 constexpr std::string_view MISSING_WEEKLY_TABLES_MESSAGE = "请先上传数据统计CSV和回访清单CSV";
 constexpr std::string_view BAD_REPORT_DATE_MESSAGE = "请选择正确的日报日期";
-constexpr std::string_view PROPOSED_MODEL = "RQ6";
 constexpr int SCROLL_DELAY_MS = 80;
 
 constexpr std::array<SourceKind, 5> DAILY_LINE_SLOTS = {SourceKind::dailyDelivery, SourceKind::dailyAfterSales,
@@ -52,12 +52,6 @@ std::string markupRevision(std::string_view markup) {
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = DIGITS[hash & 15];
     return text;
-}
-
-// The message of a failure: its own, or the fallback when it carries none.
-std::string messageOr(const std::exception& e, std::string_view fallback) {
-    const std::string message = e.what();
-    return message.empty() ? std::string(fallback) : message;
 }
 
 }  // namespace
@@ -153,8 +147,8 @@ bool WorkbenchState::slotLoading(SourceKind slot) const {
 bool WorkbenchState::weeklyReportShown() const { return isWeeklyMode(mode) && weeklyReport; }
 
 std::string WorkbenchState::reportTitle() const {
-    if (mode == ReportMode::daily) return reportDate.empty() ? std::string("每日回访日报") : dailyReportTitle(reportDate);
-    return weeklyReport ? weeklyReport->title : std::string("回访简报");
+    if (mode == ReportMode::daily) return reportDate.empty() ? std::string() : dailyReportTitle(reportDate);
+    return weeklyReportShown() ? weeklyReport->title : std::string();
 }
 
 const ReportMarkup& WorkbenchState::shownReport() const {
@@ -222,15 +216,15 @@ void proposeWeek(State& s, ReportMode startedIn) {
     }
     if (startedIn == ReportMode::delivery) {
         for (const std::string& name : s.modelSuggestions()) {
-            if (name.find(PROPOSED_MODEL) != std::string::npos) {
-                s.modelName = std::string(PROPOSED_MODEL);
+            if (name.find(PROPOSED_MODEL_NAME) != std::string::npos) {
+                s.modelName = std::string(PROPOSED_MODEL_NAME);
                 break;
             }
         }
     }
 }
 
-void finishSlotLoad(State& s, FinishSlotLoad& load) {
+void finishSlotLoad(State& s, FinishSlotLoad& load, std::string& unexpectedFailure) {
     int& loading = loadsUnderWay(s, load.slot, load.startedIn);
     if (loading > 0) --loading;
     const bool weeklySlot = load.slot == SourceKind::stats || load.slot == SourceKind::details;
@@ -239,18 +233,16 @@ void finishSlotLoad(State& s, FinishSlotLoad& load) {
     // table of the wrong kind there, so it is set aside.
     if (weeklySlot && load.startedIn != s.mode) return;
     try {
-        if (load.readFailed) throw UserError(std::string(LOAD_FAILED_MESSAGE));
-        ReadTable read = load.preRead ? std::move(*load.preRead) : parseFileBytes(std::move(load.bytes), load.fileName);
-        if (!read.table) throw UserError(read.error.empty() ? std::string(LOAD_FAILED_MESSAGE) : read.error);
-        checkSlot(*read.table, load.slot, load.startedIn);
-        storeTable(s, load.slot, std::move(read.table));
+        std::shared_ptr<const CsvTable> table = loadedTable(load, LOAD_FAILED_MESSAGE);
+        checkSlot(*table, load.slot, load.startedIn);
+        storeTable(s, load.slot, std::move(table));
         if (weeklySlot) proposeWeek(s, load.startedIn);
     } catch (const std::exception& e) {
-        s.errorMessage = messageOr(e, LOAD_FAILED_MESSAGE);
+        s.errorMessage = failureMessage(e, LOAD_FAILED_MESSAGE, unexpectedFailure);
     }
 }
 
-void generateWeeklyReport(State& s, std::vector<WorkbenchEffect>& effects) {
+void generateWeeklyReport(State& s, WorkbenchModel::Result& result) {
     const CsvTable* stats = s.table(SourceKind::stats).get();
     const CsvTable* details = s.table(SourceKind::details).get();
     if (!stats || !details || !isWeeklyMode(s.mode)) {
@@ -271,10 +263,10 @@ void generateWeeklyReport(State& s, std::vector<WorkbenchEffect>& effects) {
         // The document never shows the charts of an earlier report: the new
         // ones arrive with ChartImagesRendered.
         s.chartImages.reset();
-        effects.emplace_back(ScrollIntoView{SCROLL_DELAY_MS, std::string(PREVIEW_ELEMENT_ID)});
-        effects.emplace_back(std::move(charts));
+        result.effects.emplace_back(ScrollIntoView{SCROLL_DELAY_MS, std::string(PREVIEW_ELEMENT_ID)});
+        result.effects.emplace_back(std::move(charts));
     } catch (const std::exception& e) {
-        s.errorMessage = messageOr(e, GENERATE_FAILED_MESSAGE);
+        s.errorMessage = failureMessage(e, GENERATE_FAILED_MESSAGE, result.unexpectedFailure);
     }
 }
 
@@ -318,20 +310,20 @@ WorkbenchModel::WorkbenchModel(const Collator& collator) : state_(std::make_uniq
 
 WorkbenchModel::~WorkbenchModel() = default;
 
-DispatchResult WorkbenchModel::dispatch(WorkbenchAction action) {
+WorkbenchModel::Result WorkbenchModel::dispatch(Action action) {
     WorkbenchState& s = *state_;
-    DispatchResult result;
+    Result result;
     std::visit(
         [&](auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, SwitchMode>) switchMode(s, a.mode);
             else if constexpr (std::is_same_v<A, StartSlotLoad>) startSlotLoad(s, a.slot);
-            else if constexpr (std::is_same_v<A, FinishSlotLoad>) finishSlotLoad(s, a);
+            else if constexpr (std::is_same_v<A, FinishSlotLoad>) finishSlotLoad(s, a, result.unexpectedFailure);
             else if constexpr (std::is_same_v<A, SetReportDate>) s.reportDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetStartDate>) s.startDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetEndDate>) s.endDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetModelName>) s.modelName = std::move(a.name);
-            else if constexpr (std::is_same_v<A, GenerateWeeklyReport>) generateWeeklyReport(s, result.effects);
+            else if constexpr (std::is_same_v<A, GenerateWeeklyReport>) generateWeeklyReport(s, result);
             else if constexpr (std::is_same_v<A, ChartImagesRendered>) chartImagesRendered(s, a);
             else if constexpr (std::is_same_v<A, CopyReport>) copyReport(s, result.effects);
             else if constexpr (std::is_same_v<A, CopyFinished>) s.copyState = a.state;

@@ -2,8 +2,9 @@
 // The workbench screen as a value plus actions. It owns every loaded table,
 // the dates, the model name, the current weekly report, the alert and the
 // copy state; `dispatch` applies one action and gives the new snapshot and
-// the effects that the shell must perform. Every shell (the page through
-// WebAssembly, the command line, the desktop window) takes this one road.
+// the effects that the shell must perform (screen/dispatch_result.h). Every
+// shell (the page through WebAssembly, the command line, the desktop window)
+// takes this one road.
 #include <array>
 #include <memory>
 #include <optional>
@@ -11,24 +12,23 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/daily/daily_report.h"
 #include "intake/collator.h"
+#include "reports/daily/daily_report.h"
 #include "reports/weekly/weekly_report.h"
+#include "screen/dispatch_result.h"
 #include "workbench/workbench_actions.h"
 #include "workbench/workbench_effects.h"
 #include "workbench/workbench_snapshot.h"
 
 namespace corvana {
 
-struct DispatchResult {
-    WorkbenchSnapshot snapshot;
-    std::vector<WorkbenchEffect> effects;
-};
-
 struct WorkbenchState;
 
 class WorkbenchModel {
 public:
+    using Action = WorkbenchAction;
+    using Result = DispatchResult<WorkbenchSnapshot, WorkbenchEffect>;
+
     // The collator orders the model-name suggestions (zh-CN); it must outlive
     // the model.
     explicit WorkbenchModel(const Collator& collator);
@@ -36,7 +36,7 @@ public:
     WorkbenchModel(const WorkbenchModel&) = delete;
     WorkbenchModel& operator=(const WorkbenchModel&) = delete;
 
-    DispatchResult dispatch(WorkbenchAction action);
+    Result dispatch(Action action);
     WorkbenchSnapshot snapshot() const;
     // The markup of the report element shown in the preview (empty while none
     // is), valid until the next action; the snapshot names its revision

@@ -9,10 +9,13 @@
 #include <functional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "intake/collator.h"
+#include "output/message_json.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_test_access.h"
 
@@ -52,13 +55,13 @@ class Workbench {
 public:
     Workbench() : model_(zhCn()) {}
 
-    DispatchResult& dispatch(WorkbenchAction action) {
+    WorkbenchModel::Result& dispatch(WorkbenchAction action) {
         last_ = model_.dispatch(std::move(action));
         return last_;
     }
     // A pick in a slot's chooser: the load starts in the current mode and
     // finishes with the file's bytes.
-    DispatchResult& loadBytes(SourceKind slot, std::string bytes, const std::string& fileName) {
+    WorkbenchModel::Result& loadBytes(SourceKind slot, std::string bytes, const std::string& fileName) {
         const ReportMode startedIn = model_.mode();
         dispatch(StartSlotLoad{slot});
         FinishSlotLoad load;
@@ -68,7 +71,7 @@ public:
         load.bytes = std::move(bytes);
         return dispatch(std::move(load));
     }
-    DispatchResult& load(SourceKind slot, const std::string& fixture) {
+    WorkbenchModel::Result& load(SourceKind slot, const std::string& fixture) {
         return loadBytes(slot, readFixture(fixture), fixture.substr(fixture.find('/') + 1));
     }
     void loadDaily() {
@@ -96,51 +99,30 @@ public:
 
 private:
     WorkbenchModel model_;
-    DispatchResult last_{model_.snapshot(), {}};
+    WorkbenchModel::Result last_{model_.snapshot(), {}, {}};
 };
 
 // ---- start ---------------------------------------------------------------------
 
+// Its texts are those of the page's fixture of the empty screen
+// (page/fixtures/daily_empty.json), which the test page_messages_current holds
+// to a new model; here, what the empty screen is made of.
 TEST(WorkbenchStart, ShowsTheEmptyDailyScreen) {
     Workbench wb;
     const WorkbenchSnapshot& s = wb.snap();
     EXPECT_EQ(s.mode, ReportMode::daily);
-    EXPECT_EQ(s.hero.lead, "选中一个日期，自动识别");
-    EXPECT_EQ(s.hero.report, "回访日报");
-    EXPECT_EQ(s.hero.paragraph,
-              "上传班表及各专项清单，自动计算当日在班、外呼、接通、个人及MTD数据；其余日报模块按模板预留。"
-              "数据仅在当前浏览器处理，不调用AI。");
-    ASSERT_EQ(s.slots.size(), 6u);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"满意度回访班表", "B列为姓名，日期列填写班次或休班"},
-        {"交付T+7回访清单", "包含三次呼叫时间、接通情况和最终成功回访时间"},
-        {"售后T+7回访清单", "包含四次呼叫时间、接通情况和最终成功回访时间"},
-        {"随手评低分明细", "包含首呼、二呼时间和对应接通情况"},
-        {"LFP电池专项回访清单", "包含四次呼叫时间、接通情况和最终成功回访时间"},
-        {"故障维修回访清单", "包含三次呼叫时间、接通情况和最终成功回访时间"},
-    };
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(s.slots.size(), DAILY_FILES.size());
+    for (std::size_t i = 0; i < DAILY_FILES.size(); ++i) {
         EXPECT_EQ(s.slots[i].slot, DAILY_FILES[i].first);
-        EXPECT_EQ(s.slots[i].title, expected[i].first);
-        EXPECT_EQ(s.slots[i].hint, expected[i].second);
         EXPECT_FALSE(s.slots[i].ready);
-        EXPECT_EQ(s.slots[i].buttonText, "选择文件");
-        EXPECT_EQ(s.slots[i].fileName, "");
+        EXPECT_FALSE(s.slots[i].loading);
+        EXPECT_EQ(s.slots[i].detail, s.slots[i].hint);
     }
-    EXPECT_EQ(s.settings.title, "选择日报日期");
-    EXPECT_EQ(s.settings.subtitle, "系统将匹配班表中的月日列");
+    ASSERT_TRUE(s.settings.daily);
     EXPECT_FALSE(s.settings.weekly);
-    const AttendanceView& a = wb.attendance();
-    EXPECT_FALSE(a.ready);
-    EXPECT_EQ(a.caption, "等待选择班表内日期");
-    EXPECT_EQ(a.figure, "—");
-    EXPECT_EQ(a.detail, "六份数据上传完成后自动生成日报");
+    EXPECT_FALSE(wb.attendance().ready);
     ASSERT_TRUE(s.emptyState);
-    EXPECT_EQ(s.emptyState->heading, "等待班表和日期");
-    EXPECT_EQ(s.emptyState->line, "识别成功后，将自动展示完整日报模板。");
-    ASSERT_EQ(s.emptyState->steps.size(), 3u);
-    EXPECT_EQ(s.emptyState->steps[1].text, " 识别班次");
-    EXPECT_EQ(s.emptyState->steps[2].text, " 生成飞书日报");
+    EXPECT_EQ(s.emptyState->steps.size(), 3u);
     EXPECT_FALSE(s.preview);
     EXPECT_FALSE(s.dashboard);
     EXPECT_EQ(s.alert, "");
@@ -332,6 +314,33 @@ TEST(SlotLoad, ATableReadOutsideTheModelIsCheckedLikeBytes) {
     EXPECT_EQ(wb.snap().alert, "CSV文件为空");
 }
 
+// A failure that no rule foresees shows the step's fixed text, never its own
+// words, and hands its cause to the shell for its log.
+TEST(SlotLoad, AnUnexpectedFailureShowsTheFixedTextAndHandsOverItsCause) {
+    bool broken = true;
+    const FunctionCollator breaksOnce([&broken](std::string_view a, std::string_view b) {
+        if (std::exchange(broken, false)) throw std::runtime_error("the collator broke");
+        return a.compare(b);
+    });
+    WorkbenchModel model(breaksOnce);
+    model.dispatch(SwitchMode{ReportMode::delivery});
+    const auto load = [&](SourceKind slot, const std::string& fixture) {
+        FinishSlotLoad finish;
+        finish.slot = slot;
+        finish.startedIn = ReportMode::delivery;
+        finish.fileName = "list.csv";
+        finish.bytes = readFixture(fixture);
+        return model.dispatch(std::move(finish));
+    };
+    const WorkbenchModel::Result taken = load(SourceKind::stats, DELIVERY.stats);
+    EXPECT_EQ(taken.snapshot.alert, "");
+    EXPECT_EQ(taken.unexpectedFailure, "");
+    // The second table proposes the week, which orders the call list's models.
+    const WorkbenchModel::Result failed = load(SourceKind::details, DELIVERY.details);
+    EXPECT_EQ(failed.snapshot.alert, "文件读取失败");
+    EXPECT_EQ(failed.unexpectedFailure, "the collator broke");
+}
+
 TEST(SlotLoad, OverlappingLoadsStoreInTheOrderTheyFinish) {
     Workbench wb;
     wb.dispatch(StartSlotLoad{SourceKind::roster});
@@ -380,33 +389,41 @@ TEST(SlotLoad, AWeeklyLoadFinishingAfterASwitchIsSetAside) {
 // ---- the weekly reports -----------------------------------------------------------
 
 TEST(WeeklyScreen, ShowsTheModesSlotsAndSettings) {
+    const struct {
+        ReportMode mode;
+        std::string report;
+        std::vector<std::string> slots;  // the titles
+        bool modelField;
+        std::string generate;
+    } cases[] = {
+        {ReportMode::delivery, "交付周报", {"交付数据统计表", "交付T+7回访清单"}, true, "生成完整交付周报"},
+        {ReportMode::afterSales, "售后周报", {"售后数据统计表", "售后T+7回访清单"}, false, "生成完整售后周报"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(enumName(c.mode)));
+        Workbench wb;
+        wb.dispatch(SwitchMode{c.mode});
+        const WorkbenchSnapshot& s = wb.snap();
+        EXPECT_EQ(s.hero.lead, "把两份CSV，变成一份");
+        EXPECT_EQ(s.hero.report, c.report);
+        std::vector<std::string> titles;
+        for (const SlotCardView& card : s.slots) titles.push_back(card.title);
+        EXPECT_EQ(titles, c.slots);
+        EXPECT_EQ(s.settings.title, "设置周报范围");
+        EXPECT_EQ(s.settings.subtitle, "日期含开始与结束当天");
+        EXPECT_FALSE(s.settings.daily);
+        EXPECT_EQ(wb.weekly().model.has_value(), c.modelField);
+        EXPECT_EQ(wb.weekly().generate.label, c.generate);
+        EXPECT_EQ(wb.weekly().generate.arrow, "→");
+        EXPECT_FALSE(wb.weekly().generate.enabled);
+        ASSERT_TRUE(s.emptyState);
+        EXPECT_EQ(s.emptyState->heading, "等待本次数据");
+        EXPECT_EQ(s.emptyState->steps[2].text, " 生成飞书周报");
+    }
     Workbench wb;
     wb.dispatch(SwitchMode{ReportMode::delivery});
-    const WorkbenchSnapshot& s = wb.snap();
-    EXPECT_EQ(s.hero.lead, "把两份CSV，变成一份");
-    EXPECT_EQ(s.hero.report, "交付周报");
-    ASSERT_EQ(s.slots.size(), 2u);
-    EXPECT_EQ(s.slots[0].title, "交付数据统计表");
-    EXPECT_EQ(s.slots[1].hint, "包含订单、车型、评分和问题字段");
-    EXPECT_EQ(s.settings.title, "设置周报范围");
-    EXPECT_EQ(s.settings.subtitle, "日期含开始与结束当天");
-    EXPECT_FALSE(s.settings.daily);
-    ASSERT_TRUE(wb.weekly().model);
     EXPECT_EQ(wb.weekly().model->value, "RQ6");
     EXPECT_EQ(wb.weekly().model->placeholder, "例如 RQ6");
-    EXPECT_EQ(wb.weekly().generate.label, "生成完整交付周报");
-    EXPECT_EQ(wb.weekly().generate.arrow, "→");
-    EXPECT_FALSE(wb.weekly().generate.enabled);
-    EXPECT_EQ(s.emptyState->heading, "等待本次数据");
-    EXPECT_EQ(s.emptyState->line, "上传两份CSV后，系统会自动识别最新完整周并填写日期。");
-    EXPECT_EQ(s.emptyState->steps[1].text, " 计算口径");
-    EXPECT_EQ(s.emptyState->steps[2].text, " 生成飞书周报");
-
-    wb.dispatch(SwitchMode{ReportMode::afterSales});
-    EXPECT_EQ(wb.snap().hero.report, "售后周报");
-    EXPECT_EQ(wb.snap().slots[1].title, "售后T+7回访清单");
-    EXPECT_FALSE(wb.weekly().model);
-    EXPECT_EQ(wb.weekly().generate.label, "生成完整售后周报");
 }
 
 TEST(WeeklyScreen, TheSecondTableProposesTheWeekAndLaterListsReplaceTypedDates) {
@@ -655,7 +672,7 @@ TEST(CopyAndSave, CopyStateTextsAndWhatResetsThem) {
 // behind its inputs, whatever the path that led here.
 void expectNothingStale(Workbench& wb, const std::string& where) {
     const auto fresh = WorkbenchTestAccess::freshCopy(wb.model());
-    EXPECT_EQ(snapshotToJson(wb.model().snapshot()), snapshotToJson(fresh->snapshot())) << where;
+    EXPECT_EQ(messageToJsonText(wb.model().snapshot()), messageToJsonText(fresh->snapshot())) << where;
     EXPECT_TRUE(wb.model().reportHtml() == fresh->reportHtml()) << where;
 }
 

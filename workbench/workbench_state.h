@@ -17,6 +17,7 @@
 #include "intake/collator.h"
 #include "intake/csv_table.h"
 #include "reports/daily/daily_report.h"
+#include "reports/weekly/weekly_figures.h"
 #include "reports/weekly/weekly_report.h"
 #include "workbench/workbench_model.h"
 
@@ -156,7 +157,7 @@ struct ScreenState {
     std::string reportDate;
     std::string startDate;
     std::string endDate;
-    std::string modelName = "RQ6";
+    std::string modelName = std::string(PROPOSED_MODEL_NAME);
     std::shared_ptr<const WeeklyReport> weeklyReport;
     long long weeklyReportId = 0;  // counts the reports set; a chart rendering names the one it is for
     std::shared_ptr<const ChartImages> chartImages;  // of the current weekly report, once rendered
@@ -184,6 +185,8 @@ struct WorkbenchState : ScreenState {
     const std::vector<std::string>& modelSuggestions() const;
 
     bool weeklyReportShown() const;
+    // The title of the report shown, which names its document and its file;
+    // empty while none is.
     std::string reportTitle() const;
     // The report that is shown (empty markup when none is).
     const ReportMarkup& shownReport() const;

@@ -130,7 +130,8 @@ SettingsView settingsOf(const WorkbenchState& s) {
     if (s.mode == ReportMode::delivery) {
         const auto& names = s.modelSuggestions();
         const auto end = names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), MODEL_SUGGESTION_LIMIT));
-        weekly.model = ModelFieldView{s.modelName, "例如 RQ6", std::vector<std::string>(names.begin(), end)};
+        weekly.model = ModelFieldView{s.modelName, "例如 " + std::string(PROPOSED_MODEL_NAME),
+                                      std::vector<std::string>(names.begin(), end)};
     }
     weekly.generate.label = std::string("生成完整") + (s.mode == ReportMode::afterSales ? "售后" : "交付") + "周报";
     weekly.generate.arrow = "→";

@@ -87,6 +87,7 @@ export interface OpinionPageUpdate {
   snapshot: OpinionSnapshot;
   effects: OpinionEffect[];
   shownIds: string[] | null;
+  forgetCards: boolean;
   cards: OpinionCardView[];
 }
 
@@ -95,6 +96,7 @@ export interface OpinionSnapshot {
   accessCode: string;
   process: OpinionProcessView;
   message: string;
+  rules: string[];
   results: OpinionResultsView | null;
 }
 
@@ -115,6 +117,7 @@ export interface OpinionResultsView {
   downloadText: string;
   downloadEnabled: boolean;
   tabs: OpinionTabView[];
+  textLabel: string;
 }
 
 export interface OpinionTabView {

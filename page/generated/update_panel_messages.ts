@@ -82,13 +82,13 @@ export interface RestartFailed {
   type: 'restartFailed';
 }
 
-export interface UpdatePanelDispatchResult {
+export interface UpdatePanelPageUpdate {
   snapshot: UpdatePanelSnapshot;
   effects: UpdatePanelEffect[];
 }
 
 export interface UpdatePanelSnapshot {
-  state: UpdatePanelState;
+  state: UpdatePanelStage;
   className: string;
   status: string;
   versionLine: string;
@@ -96,7 +96,7 @@ export interface UpdatePanelSnapshot {
   progressPercent: number | null;
 }
 
-export type UpdatePanelState = 'idle' | 'checking' | 'current' | 'available' | 'downloading' | 'error';
+export type UpdatePanelStage = 'idle' | 'checking' | 'current' | 'available' | 'downloading' | 'error';
 
 export interface UpdatePanelButtonView {
   label: string;

@@ -1,13 +1,12 @@
 // One result card: the row's meta line, its Q9 text beside the editable
 // proposal with its status line, and the row's actions. A card listens for its
 // own changes, so an edit redraws this card alone; the text field is given the
-// core's text, which is what was typed, so the caret stays where it is.
+// core's text, which is what was typed, so the caret stays where it is. The
+// field's label is the core's (the results' `textLabel`: the target column).
 import { memo } from 'preact/compat';
 import { useEffect, useState } from 'preact/hooks';
 import type { OpinionCardView } from '../generated/opinion_messages';
 import type { OpinionStore } from './opinion_store';
-
-const TARGET_LABEL = '修改后开放意见';
 
 // `cardKey` names the card in the list's measurements; `position` and `count`
 // tell assistive technology where it stands in the whole list, of which only
@@ -32,17 +31,22 @@ export const OpinionCard = memo(function OpinionCard({
     return unsubscribe;
   }, [store, id]);
   if (!card) return null;
-  return <CardBody card={card} send={store.dispatch} cardKey={cardKey} position={position} count={count} />;
+  const textLabel = store.state.snapshot.results?.textLabel ?? '';
+  return (
+    <CardBody card={card} textLabel={textLabel} send={store.dispatch} cardKey={cardKey} position={position} count={count} />
+  );
 });
 
 function CardBody({
   card,
+  textLabel,
   send,
   cardKey,
   position,
   count,
 }: {
   card: OpinionCardView;
+  textLabel: string;
   send: OpinionStore['dispatch'];
   cardKey: string;
   position: number;
@@ -63,10 +67,10 @@ function CardBody({
           <small>{card.problemTag}</small>
         </div>
         <div>
-          <span class="opinion-label">{TARGET_LABEL}</span>
+          <span class="opinion-label">{textLabel}</span>
           <textarea
             class="opinion-text"
-            aria-label={TARGET_LABEL}
+            aria-label={textLabel}
             value={card.text}
             placeholder={card.placeholder}
             onInput={(event) => send({ type: 'editOpinionText', id, text: event.currentTarget.value })}

@@ -1,20 +1,18 @@
-// The right panel: the fixed rules the results are checked against, shown only.
+// The right panel: the fixed rules the results are checked against, as the
+// core states them (the snapshot's `rules`), shown only. They never change, so
+// a new snapshot draws the panel again only if its rules differ.
+import { memo } from 'preact/compat';
 import { PanelHeading } from '../PanelHeading';
 
-const RULES = [
-  '排除纯车辆、OTA、厂家建议',
-  '保留门店服务、维修质量和配件等待',
-  '删除客服过程与“用户表示”等套话',
-  '疑问句改建议，没有建议时谨慎补充',
-  '低置信度、超长或违规结果转人工复核',
-];
+const sameRules = (a: { rules: readonly string[] }, b: { rules: readonly string[] }) =>
+  a.rules.length === b.rules.length && a.rules.every((rule, i) => rule === b.rules[i]);
 
-export function OpinionRulesPanel() {
+export const OpinionRulesPanel = memo(function OpinionRulesPanel({ rules }: { rules: readonly string[] }) {
   return (
     <section class="panel opinion-rules">
       <PanelHeading number="02" title="固定质检口径" line="AI输出仍需通过代码硬校验" />
       <ol>
-        {RULES.map((rule, i) => (
+        {rules.map((rule, i) => (
           <li key={rule}>
             <span>{i + 1}</span>
             {rule}
@@ -23,4 +21,4 @@ export function OpinionRulesPanel() {
       </ol>
     </section>
   );
-}
+}, sameRules);

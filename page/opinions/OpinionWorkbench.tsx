@@ -25,7 +25,6 @@ const EMPTY_STATE = {
 // The parts that never change, made once: a new snapshot does not draw them again.
 const TOP_BAR = <TopBar subtitle="日报 · 周报 · 开放意见" status=" AI密钥仅存服务器" downloadLabel={null} />;
 const HERO = <OpinionHero />;
-const RULES = <OpinionRulesPanel />;
 const FOOTER = <footer>交付岚枢 · MiniMax语义整理 · 人工确认后写回CSV</footer>;
 
 export function OpinionWorkbench({
@@ -60,7 +59,7 @@ export function OpinionWorkbench({
       {HERO}
       <div class="opinion-workspace shell">
         <OpinionImportPanel snapshot={snapshot} store={store} />
-        {RULES}
+        <OpinionRulesPanel rules={snapshot.rules} />
       </div>
       {snapshot.results ? (
         <OpinionResults results={snapshot.results} shownIds={shownIds} store={store} />

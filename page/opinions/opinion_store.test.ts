@@ -17,7 +17,7 @@ const EMPTY = (opinionsEmpty as OpinionPageUpdate).snapshot;
 // A snapshot with results shown (the texts do not matter to the store).
 const WITH_RESULTS: OpinionSnapshot = {
   ...EMPTY,
-  results: { downloadText: '下载已整理CSV（1条）', downloadEnabled: true, tabs: [] },
+  results: { downloadText: '下载已整理CSV（1条）', downloadEnabled: true, tabs: [], textLabel: '修改后开放意见' },
 };
 
 function card(id: string, text: string): OpinionCardView {
@@ -41,7 +41,8 @@ function fakeSession(answer?: (action: OpinionAction) => Partial<OpinionPageUpda
     if (deleted) throw new Error('the session was deleted');
   };
   const session: OpinionSession = {
-    snapshot: () => (alive(), JSON.stringify({ snapshot: current, effects: [], shownIds: [], cards: [], ...start })),
+    snapshot: () =>
+      (alive(), JSON.stringify({ snapshot: current, effects: [], shownIds: [], forgetCards: true, cards: [], ...start })),
     dispatch: (text) => {
       alive();
       const action = JSON.parse(text) as OpinionAction;
@@ -52,7 +53,7 @@ function fakeSession(answer?: (action: OpinionAction) => Partial<OpinionPageUpda
       }
       const reply = answer?.(action) ?? {};
       current = reply.snapshot ?? current;
-      return JSON.stringify({ effects: [], shownIds: null, cards: [], ...reply, snapshot: current });
+      return JSON.stringify({ effects: [], shownIds: null, forgetCards: false, cards: [], ...reply, snapshot: current });
     },
     lendBuffer: (size) => (alive(), lent.set(lent.size + 1, new Uint8Array(size)), lent.size),
     lentBytes: (handle) => (alive(), lent.get(handle)!),
@@ -121,12 +122,15 @@ describe('the open-feedback store', () => {
     expect(store.state.shownIds).toBe(shownBefore);
   });
 
-  test('a screen without results forgets every card', () => {
+  test('the cards are forgotten when the core says its list started over, and only then', () => {
     let next: Partial<OpinionPageUpdate> = { snapshot: WITH_RESULTS, shownIds: ['row-2'], cards: [card('row-2', '甲')] };
     const { session } = fakeSession(() => next);
     const store = new OpinionStore(session, keptEffects().performers, async () => {});
     store.dispatch({ type: 'startRewriteRun' });
     next = { snapshot: EMPTY, shownIds: [] };
+    store.dispatch({ type: 'setOpinionFilter', filter: 'blank' });
+    expect(store.card('row-2')?.text).toBe('甲');
+    next = { snapshot: EMPTY, shownIds: [], forgetCards: true };
     store.dispatch({ type: 'startOpinionImport' });
     expect(store.card('row-2')).toBeUndefined();
     expect(store.state.shownIds).toEqual([]);

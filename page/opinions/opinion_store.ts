@@ -115,8 +115,8 @@ export class OpinionStore {
   }
 
   private take(update: OpinionPageUpdate): void {
-    // No results: every card is gone (a new import or a new run).
-    if (!update.snapshot.results) this.cards.clear();
+    // The core's list started over (a new import or a new run): every card kept is gone.
+    if (update.forgetCards) this.cards.clear();
     for (const card of update.cards) {
       this.cards.set(card.id, card);
       const listeners = this.cardListeners.get(card.id);

@@ -2,14 +2,14 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import panelEmpty from '../fixtures/update_panel_empty.json';
 import type {
   UpdatePanelAction,
-  UpdatePanelDispatchResult,
+  UpdatePanelPageUpdate,
   UpdatePanelEffect,
 } from '../generated/update_panel_messages';
 import { browserUpdatePanelPerformers } from './update_panel_performers';
 import type { UpdatePanelSession } from './update_panel_session';
 import { UpdatePanelStore, type UpdatePanelPerformers } from './update_panel_store';
 
-const NEW_PANEL = (panelEmpty as UpdatePanelDispatchResult).snapshot;
+const NEW_PANEL = (panelEmpty as UpdatePanelPageUpdate).snapshot;
 
 // A session with the core's interface that records the actions it is sent and
 // answers the first action of each type in `effects` with those effects.

@@ -5,7 +5,7 @@
 import type {
   UpdatePanelAction,
   UpdatePanelCommand,
-  UpdatePanelDispatchResult,
+  UpdatePanelPageUpdate,
   UpdatePanelEffect,
   UpdatePanelSnapshot,
 } from '../generated/update_panel_messages';
@@ -65,7 +65,7 @@ export class UpdatePanelStore {
     private readonly session: UpdatePanelSession,
     private readonly performers: UpdatePanelPerformers,
   ) {
-    this.snapshot = (JSON.parse(session.snapshot()) as UpdatePanelDispatchResult).snapshot;
+    this.snapshot = (JSON.parse(session.snapshot()) as UpdatePanelPageUpdate).snapshot;
   }
 
   get state(): UpdatePanelSnapshot {
@@ -87,7 +87,7 @@ export class UpdatePanelStore {
 
   // Applies one action and performs its effects.
   dispatch = (action: UpdatePanelAction): void => {
-    const update = JSON.parse(this.session.dispatch(JSON.stringify(action))) as UpdatePanelDispatchResult;
+    const update = JSON.parse(this.session.dispatch(JSON.stringify(action))) as UpdatePanelPageUpdate;
     this.snapshot = update.snapshot;
     for (const listener of this.listeners) listener(this.snapshot);
     for (const effect of update.effects) this.perform(effect);

@@ -19,7 +19,7 @@ using Column = CsvTable::Column;
 
 constexpr std::string_view REPORT_TITLE_SUFFIX = "回访简报";
 constexpr std::string_view BAD_RANGE_MESSAGE = "请选择正确的开始和结束日期";
-constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 RQ6";
+constexpr std::string_view MISSING_MODEL_MESSAGE = "请输入车型名称，例如 ";
 
 // The three columns of a statistics table.
 struct StatsColumns {
@@ -179,7 +179,7 @@ WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& detail
                                    std::string_view endText, std::string_view modelText) {
     const auto [start, end] = readRange(startText, endText);
     const std::string_view model = trim(modelText);
-    if (model.empty()) throw UserError(std::string(MISSING_MODEL_MESSAGE));
+    if (model.empty()) throw UserError(std::string(MISSING_MODEL_MESSAGE) + std::string(PROPOSED_MODEL_NAME));
     const Date after = addDays(end, 1);
 
     WeeklyReport report;

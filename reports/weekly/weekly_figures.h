@@ -14,6 +14,11 @@
 
 namespace corvana {
 
+// The new model that the delivery report follows unless the user names
+// another: the model field starts with it, a call list that knows it brings
+// it back, and the message for a blank model gives it as the example.
+inline constexpr std::string_view PROPOSED_MODEL_NAME = "RQ6";
+
 // The seven days ending on the latest day that both tables cover: the
 // latest statistics day with calls and the latest readable visit date of
 // the call list. Start and end as YYYY-MM-DD; none when either table has
@@ -28,8 +33,8 @@ std::vector<std::string> listModelNames(const CsvTable& details, const Collator&
 
 // The delivery report of the days from start to end (both included) and the
 // new model's customers. Throws UserError "请选择正确的开始和结束日期" for
-// unreadable dates or an end before the start, then "请输入车型名称，例如 RQ6"
-// for a blank model name.
+// unreadable dates or an end before the start, then "请输入车型名称，例如 " and
+// the proposed model's name for a blank model name.
 WeeklyReport computeDeliveryWeekly(const CsvTable& stats, const CsvTable& details,
                                    std::string_view startText, std::string_view endText,
                                    std::string_view modelText);

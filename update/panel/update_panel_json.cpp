@@ -1,13 +1,17 @@
 #include "update/panel/update_panel_json.h"
 
+#include <utility>
+
 #include "output/message_json.h"
 
 namespace corvana {
 
-UpdatePanelAction updatePanelActionFromJson(std::string_view json) {
-    return messageFromJsonText<UpdatePanelAction>(json, "action");
+std::string UpdatePanelPageUpdates::after(const UpdatePanelModel&, UpdatePanelModel::Result&& result) {
+    return messageToJsonText(UpdatePanelPageUpdate{std::move(result.snapshot), std::move(result.effects)});
 }
 
-std::string updatePanelUpdateJson(const UpdatePanelDispatchResult& result) { return messageToJsonText(result); }
+std::string UpdatePanelPageUpdates::whole(const UpdatePanelModel& model) {
+    return messageToJsonText(UpdatePanelPageUpdate{model.snapshot(), {}});
+}
 
 }  // namespace corvana

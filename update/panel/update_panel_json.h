@@ -1,17 +1,28 @@
 #pragma once
-// The JSON forms of what crosses between the page and UpdatePanelModel,
-// derived from the messages' declarations.
+// What the page gets from UpdatePanelModel after each action, as JSON text
+// derived from the messages' declarations (output/message_json.h).
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "output/message_fields.h"
 #include "update/panel/update_panel_model.h"
 
 namespace corvana {
 
-// {"type":"checkAnswered","requestId":2,"version":"1.2.0"}. Throws BadMessageJson.
-UpdatePanelAction updatePanelActionFromJson(std::string_view json);
+// What the page gets after each action: the snapshot and the effects.
+struct UpdatePanelPageUpdate {
+    UpdatePanelSnapshot snapshot;
+    std::vector<UpdatePanelEffect> effects;
+};
+CORVANA_MESSAGE(UpdatePanelPageUpdate, snapshot, effects)
 
-// The page's update: {snapshot, effects}.
-std::string updatePanelUpdateJson(const UpdatePanelDispatchResult& result);
+// Hands the page its updates as JSON text. The panel is small: every update
+// carries all of it.
+class UpdatePanelPageUpdates {
+public:
+    std::string after(const UpdatePanelModel& model, UpdatePanelModel::Result&& result);
+    // The panel as it stands, no effects (the page's start).
+    std::string whole(const UpdatePanelModel& model);
+};
 
 }  // namespace corvana

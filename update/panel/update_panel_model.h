@@ -1,12 +1,12 @@
 #pragma once
 // UpdatePanelModel: the update panel's state and actions. The shell sends
 // each user action (and each effect's outcome) to `dispatch` and gets back
-// the snapshot to show and the effects to perform, as the screen models do.
+// the snapshot to show and the effects to perform (screen/dispatch_result.h).
 // The model performs nothing: asking the host, the timer and the restart are
 // effects. One model lives as long as the window.
 #include <memory>
-#include <vector>
 
+#include "screen/dispatch_result.h"
 #include "update/panel/update_panel_actions.h"
 #include "update/panel/update_panel_effects.h"
 #include "update/panel/update_panel_snapshot.h"
@@ -18,26 +18,24 @@ namespace corvana {
 inline constexpr int SILENT_CHECK_DELAY_MS = 1500;
 inline constexpr int UPDATE_CHECK_TIMEOUT_MS = 15000;
 
-struct UpdatePanelDispatchResult {
-    UpdatePanelSnapshot snapshot;
-    std::vector<UpdatePanelEffect> effects;
-};
-CORVANA_MESSAGE(UpdatePanelDispatchResult, snapshot, effects)
-
-struct UpdatePanelData;
+struct UpdatePanelState;
 
 class UpdatePanelModel {
 public:
+    using Action = UpdatePanelAction;
+    using Result = DispatchResult<UpdatePanelSnapshot, UpdatePanelEffect>;
+
     UpdatePanelModel();
     ~UpdatePanelModel();
     UpdatePanelModel(const UpdatePanelModel&) = delete;
     UpdatePanelModel& operator=(const UpdatePanelModel&) = delete;
 
-    UpdatePanelDispatchResult dispatch(const UpdatePanelAction& action);
+    Result dispatch(Action action);
     UpdatePanelSnapshot snapshot() const;
 
 private:
-    std::unique_ptr<UpdatePanelData> data_;
+    friend struct UpdatePanelTestAccess;  // update_panel_test_access.h, for the tests and the fuzzer
+    std::unique_ptr<UpdatePanelState> state_;
 };
 
 }  // namespace corvana

@@ -8,6 +8,7 @@
 
 #include "output/message_json.h"
 #include "update/panel/update_panel_json.h"
+#include "update/panel/update_panel_test_access.h"
 
 namespace corvana {
 namespace {
@@ -16,15 +17,15 @@ using Actions = std::vector<UpdatePanelAction>;
 using Effects = std::vector<UpdatePanelEffect>;
 
 // A model after `actions`; the result of the last one.
-UpdatePanelDispatchResult run(UpdatePanelModel& model, const Actions& actions) {
-    UpdatePanelDispatchResult last{model.snapshot(), {}};
+UpdatePanelModel::Result run(UpdatePanelModel& model, const Actions& actions) {
+    UpdatePanelModel::Result last{model.snapshot(), {}, {}};
     for (const auto& action : actions) last = model.dispatch(action);
     return last;
 }
 
-UpdatePanelDispatchResult run(const Actions& actions) {
-    UpdatePanelModel model;
-    return run(model, actions);
+// The snapshot a fresh model in the model's state shows, as JSON.
+std::string freshSnapshot(const UpdatePanelModel& model) {
+    return messageToJsonText(UpdatePanelTestAccess::freshCopy(model)->snapshot());
 }
 
 // The steps that lead to the states, inside the desktop host. The first check
@@ -48,7 +49,7 @@ const auto INSTALL = button("立即更新", UpdatePanelCommand::install);
 struct Transition {
     const char* name;
     Actions actions;
-    UpdatePanelState state;
+    UpdatePanelStage state;
     std::string status;
     std::string versionLine;
     std::optional<UpdatePanelButtonView> button;  // none: the progress bar
@@ -57,78 +58,80 @@ struct Transition {
 
 TEST(UpdatePanelModel, Transitions) {
     const std::vector<Transition> table = {
-        {"new", {}, UpdatePanelState::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
+        {"new", {}, UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
         {"shown in the host: the version asked for, the silent check's timer started",
-         {PanelShown{true}}, UpdatePanelState::idle, "云更新已启用", "当前版本 v1.0.0", CHECK,
+         {PanelShown{true}}, UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.0.0", CHECK,
          {AskVersion{}, StartTimer{1, 1500}}},
         {"shown in the host a second time: nothing more", {PanelShown{true}, PanelShown{true}},
-         UpdatePanelState::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
-        {"shown in a browser: nothing asked", {PanelShown{false}}, UpdatePanelState::idle, "云更新已启用",
+         UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
+        {"shown in a browser: nothing asked", {PanelShown{false}}, UpdatePanelStage::idle, "云更新已启用",
          "当前版本 v1.0.0", CHECK, {}},
-        {"browser: a manual check only says so", {PanelShown{false}, CheckPressed{}}, UpdatePanelState::current,
+        {"browser: a manual check only says so", {PanelShown{false}, CheckPressed{}}, UpdatePanelStage::current,
          "浏览器预览不执行桌面更新", "当前版本 v1.0.0", CHECK, {}},
         {"browser: no version is taken, no silent check runs",
-         {PanelShown{false}, VersionAnswered{"1.1.0"}, SilentCheckDue{1}}, UpdatePanelState::idle, "云更新已启用",
+         {PanelShown{false}, VersionAnswered{"1.1.0"}, SilentCheckDue{1}}, UpdatePanelStage::idle, "云更新已启用",
          "当前版本 v1.0.0", CHECK, {}},
-        {"the host's version is shown", HOSTED, UpdatePanelState::idle, "云更新已启用", "当前版本 v1.1.0", CHECK, {}},
-        {"a failed version query leaves 1.0.0", {PanelShown{true}, VersionFailed{}}, UpdatePanelState::idle,
+        {"the host's version is shown", HOSTED, UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.1.0", CHECK, {}},
+        {"a failed version query leaves 1.0.0", {PanelShown{true}, VersionFailed{}}, UpdatePanelStage::idle,
          "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
-        {"the silent check", then(HOSTED, {SilentCheckDue{1}}), UpdatePanelState::checking, "正在检查更新…",
+        {"the silent check", then(HOSTED, {SilentCheckDue{1}}), UpdatePanelStage::checking, "正在检查更新…",
          "当前版本 v1.1.0", CHECKING_BUTTON, {CheckForUpdate{1, 15000, true}}},
         {"a silent check that fails leaves no trace", then(HOSTED, {SilentCheckDue{1}, CheckFailed{1}}),
-         UpdatePanelState::idle, "云更新已启用", "当前版本 v1.1.0", CHECK, {}},
+         UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.1.0", CHECK, {}},
         {"a silent check without an update", then(HOSTED, {SilentCheckDue{1}, CheckAnswered{1, std::nullopt}}),
-         UpdatePanelState::current, "当前已是最新版本", "当前版本 v1.1.0", CHECK, {}},
+         UpdatePanelStage::current, "当前已是最新版本", "当前版本 v1.1.0", CHECK, {}},
         {"a silent check with an update", then(HOSTED, {SilentCheckDue{1}, CheckAnswered{1, "1.2.0"}}),
-         UpdatePanelState::available, "发现新版本 1.2.0", "当前版本 v1.1.0", INSTALL, {}},
-        {"a manual check before the silent one is due replaces it", CHECKING, UpdatePanelState::checking,
+         UpdatePanelStage::available, "发现新版本 1.2.0", "当前版本 v1.1.0", INSTALL, {}},
+        {"a manual check before the silent one is due replaces it", CHECKING, UpdatePanelStage::checking,
          "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON, {CancelTimer{1}, CheckForUpdate{1, 15000, false}}},
-        {"a manual check that fails says so", then(CHECKING, {CheckFailed{1}}), UpdatePanelState::error,
+        {"a manual check that fails says so", then(CHECKING, {CheckFailed{1}}), UpdatePanelStage::error,
          "暂时无法连接更新服务器", "当前版本 v1.1.0", CHECK, {}},
         {"a failed manual check can be repeated at once", then(CHECKING, {CheckFailed{1}, CheckPressed{}}),
-         UpdatePanelState::checking, "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON,
+         UpdatePanelStage::checking, "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON,
          {CheckForUpdate{2, 15000, false}}},
-        {"a manual check while checking does nothing", then(CHECKING, {CheckPressed{}}), UpdatePanelState::checking,
+        {"a manual check while checking does nothing", then(CHECKING, {CheckPressed{}}), UpdatePanelStage::checking,
          "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON, {}},
-        {"an update found", AVAILABLE, UpdatePanelState::available, "发现新版本 1.2.0", "当前版本 v1.1.0", INSTALL,
+        {"an update found", AVAILABLE, UpdatePanelStage::available, "发现新版本 1.2.0", "当前版本 v1.1.0", INSTALL,
          {}},
-        {"install without an update does nothing", then(HOSTED, {InstallPressed{}}), UpdatePanelState::idle,
+        {"install without an update does nothing", then(HOSTED, {InstallPressed{}}), UpdatePanelStage::idle,
          "云更新已启用", "当前版本 v1.1.0", CHECK, {}},
-        {"install", DOWNLOADING, UpdatePanelState::downloading, "正在下载 1.2.0…", "当前版本 v1.1.0", std::nullopt,
+        {"install", DOWNLOADING, UpdatePanelStage::downloading, "正在下载 1.2.0…", "当前版本 v1.1.0", std::nullopt,
          {DownloadAndInstall{2}}},
         {"a check during the download does nothing", then(DOWNLOADING, {CheckPressed{}}),
-         UpdatePanelState::downloading, "正在下载 1.2.0…", "当前版本 v1.1.0", std::nullopt, {}},
+         UpdatePanelStage::downloading, "正在下载 1.2.0…", "当前版本 v1.1.0", std::nullopt, {}},
         {"the whole file is in",
          then(DOWNLOADING, {DownloadEventReceived{2, DownloadEventKind::started, std::nullopt},
                             DownloadEventReceived{2, DownloadEventKind::finished, std::nullopt}}),
-         UpdatePanelState::downloading, "更新已下载，正在重启安装…", "当前版本 v1.1.0", std::nullopt, {}},
+         UpdatePanelStage::downloading, "更新已下载，正在重启安装…", "当前版本 v1.1.0", std::nullopt, {}},
         {"installed: the restart is asked for",
          then(DOWNLOADING, {DownloadEventReceived{2, DownloadEventKind::finished, std::nullopt}, InstallReturned{2}}),
-         UpdatePanelState::downloading, "更新已下载，正在重启安装…", "当前版本 v1.1.0", std::nullopt, {Restart{}}},
-        {"a failed install offers only the check", then(DOWNLOADING, {InstallFailed{2}}), UpdatePanelState::error,
+         UpdatePanelStage::downloading, "更新已下载，正在重启安装…", "当前版本 v1.1.0", std::nullopt, {Restart{}}},
+        {"a failed install offers only the check", then(DOWNLOADING, {InstallFailed{2}}), UpdatePanelStage::error,
          "更新失败，请稍后重试", "当前版本 v1.1.0", CHECK, {}},
-        {"a failed restart", then(DOWNLOADING, {InstallReturned{2}, RestartFailed{}}), UpdatePanelState::error,
+        {"a failed restart", then(DOWNLOADING, {InstallReturned{2}, RestartFailed{}}), UpdatePanelStage::error,
          "更新失败，请稍后重试", "当前版本 v1.1.0", CHECK, {}},
         {"a check after a failed install", then(DOWNLOADING, {InstallFailed{2}, CheckPressed{}}),
-         UpdatePanelState::checking, "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON,
+         UpdatePanelStage::checking, "正在检查更新…", "当前版本 v1.1.0", CHECKING_BUTTON,
          {CheckForUpdate{3, 15000, false}}},
-        {"hidden: the timer is cancelled", {PanelShown{true}, PanelHidden{}}, UpdatePanelState::idle, "云更新已启用",
+        {"hidden: the timer is cancelled", {PanelShown{true}, PanelHidden{}}, UpdatePanelStage::idle, "云更新已启用",
          "当前版本 v1.0.0", CHECK, {CancelTimer{1}}},
         {"a cancelled timer's report does nothing", {PanelShown{true}, PanelHidden{}, SilentCheckDue{1}},
-         UpdatePanelState::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
+         UpdatePanelStage::idle, "云更新已启用", "当前版本 v1.0.0", CHECK, {}},
     };
     for (const auto& t : table) {
         SCOPED_TRACE(t.name);
-        const auto result = run(t.actions);
+        UpdatePanelModel model;
+        const auto result = run(model, t.actions);
         const UpdatePanelSnapshot& s = result.snapshot;
+        EXPECT_EQ(messageToJsonText(s), freshSnapshot(model));
         EXPECT_EQ(s.state, t.state);
         EXPECT_EQ(s.className, "desktop-update desktop-update-" + std::string(enumName(t.state)));
         EXPECT_EQ(s.status, t.status);
         EXPECT_EQ(s.versionLine, t.versionLine);
         EXPECT_EQ(s.button, t.button);
         // The progress bar stands in for the button while downloading, and only then.
-        EXPECT_EQ(s.progressPercent.has_value(), t.state == UpdatePanelState::downloading);
-        EXPECT_EQ(s.button.has_value(), t.state != UpdatePanelState::downloading);
+        EXPECT_EQ(s.progressPercent.has_value(), t.state == UpdatePanelStage::downloading);
+        EXPECT_EQ(s.button.has_value(), t.state != UpdatePanelStage::downloading);
         EXPECT_EQ(messageToJsonText(result.effects), messageToJsonText(t.effects));
     }
 }
@@ -169,6 +172,7 @@ TEST(UpdatePanelModel, DownloadProgress) {
         run(model, DOWNLOADING);
         for (const auto& [kind, length] : t.events) model.dispatch(DownloadEventReceived{2, kind, length});
         const auto s = model.snapshot();
+        EXPECT_EQ(messageToJsonText(s), freshSnapshot(model));
         EXPECT_EQ(s.progressPercent, t.progress);
         EXPECT_EQ(s.versionLine, t.versionLine);
     }
@@ -209,18 +213,20 @@ TEST(UpdatePanelModel, StaleAnswersAreIgnored) {
 }
 
 TEST(UpdatePanelJson, ActionsAndUpdates) {
-    EXPECT_EQ(updatePanelActionFromJson(R"({"type":"checkAnswered","requestId":2,"version":"1.2.0"})"),
+    const auto readAction = [](std::string_view text) { return messageFromJsonText<UpdatePanelAction>(text, "action"); };
+    EXPECT_EQ(readAction(R"({"type":"checkAnswered","requestId":2,"version":"1.2.0"})"),
               UpdatePanelAction(CheckAnswered{2, "1.2.0"}));
-    EXPECT_EQ(updatePanelActionFromJson(R"({"type":"checkAnswered","requestId":2,"version":null})"),
+    EXPECT_EQ(readAction(R"({"type":"checkAnswered","requestId":2,"version":null})"),
               UpdatePanelAction(CheckAnswered{2, std::nullopt}));
-    EXPECT_EQ(updatePanelActionFromJson(R"({"type":"downloadEventReceived","requestId":3,"kind":"progress","length":5})"),
+    EXPECT_EQ(readAction(R"({"type":"downloadEventReceived","requestId":3,"kind":"progress","length":5})"),
               UpdatePanelAction(DownloadEventReceived{3, DownloadEventKind::progress, 5}));
-    EXPECT_THROW(updatePanelActionFromJson(R"({"type":"downloadEventReceived","requestId":3,"kind":"Paused"})"),
+    EXPECT_THROW(readAction(R"({"type":"downloadEventReceived","requestId":3,"kind":"Paused"})"),
                  BadMessageJson);
-    EXPECT_THROW(updatePanelActionFromJson(R"({"type":"reboot"})"), BadMessageJson);
+    EXPECT_THROW(readAction(R"({"type":"reboot"})"), BadMessageJson);
 
     UpdatePanelModel model;
-    EXPECT_EQ(updatePanelUpdateJson(model.dispatch(PanelShown{true})),
+    UpdatePanelPageUpdates updates;
+    EXPECT_EQ(updates.after(model, model.dispatch(PanelShown{true})),
               R"({"snapshot":{"state":"idle","className":"desktop-update desktop-update-idle","status":"云更新已启用",)"
               R"("versionLine":"当前版本 v1.0.0","button":{"label":"检查更新","disabled":false,"command":"check"},)"
               R"("progressPercent":null},"effects":[{"type":"askVersion"},{"type":"startTimer","timerId":1,)"

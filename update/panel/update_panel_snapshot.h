@@ -9,8 +9,8 @@
 
 namespace corvana {
 
-// The panel's state, which its class names.
-CORVANA_ENUM(UpdatePanelState, idle, checking, current, available, downloading, error)
+// The stage the panel is at, which its class names.
+CORVANA_ENUM(UpdatePanelStage, idle, checking, current, available, downloading, error)
 
 // What the panel's button asks for when pressed: CheckPressed or InstallPressed.
 CORVANA_ENUM(UpdatePanelCommand, check, install)
@@ -24,7 +24,7 @@ struct UpdatePanelButtonView {
 CORVANA_MESSAGE(UpdatePanelButtonView, label, disabled, command)
 
 struct UpdatePanelSnapshot {
-    UpdatePanelState state = UpdatePanelState::idle;
+    UpdatePanelStage state = UpdatePanelStage::idle;
     std::string className;    // "desktop-update desktop-update-<state>"
     std::string status;       // shown in bold
     std::string versionLine;  // "当前版本 v1.1.0", and " · 40%" while downloading

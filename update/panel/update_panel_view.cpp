@@ -1,38 +1,40 @@
-// The update panel as the page shows it, drawn from the model's data. Every
+// The update panel as the page shows it, drawn from the model's state. Every
 // text of the panel is spelled here and nowhere else.
 #include <string>
 #include <string_view>
 
-#include "update/panel/update_panel_data.h"
+#include "update/panel/update_panel_state.h"
 
 namespace corvana {
 namespace {
 
 constexpr std::string_view CLASS_NAME = "desktop-update";
 constexpr std::string_view VERSION_PREFIX = "当前版本 v";
+// The version shown until the host tells the program's own (never, outside it).
+constexpr std::string_view UNKNOWN_VERSION = "1.0.0";
 constexpr std::string_view PROGRESS_SEPARATOR = " · ";
 constexpr std::string_view CHECK_LABEL = "检查更新";
 constexpr std::string_view CHECKING_LABEL = "检查中";
 constexpr std::string_view INSTALL_LABEL = "立即更新";
 
-UpdatePanelState stateOf(PanelStatus status) {
+UpdatePanelStage stageOf(PanelStatus status) {
     switch (status) {
-        case PanelStatus::enabled: return UpdatePanelState::idle;
-        case PanelStatus::checking: return UpdatePanelState::checking;
+        case PanelStatus::enabled: return UpdatePanelStage::idle;
+        case PanelStatus::checking: return UpdatePanelStage::checking;
         case PanelStatus::browserPreview:
-        case PanelStatus::upToDate: return UpdatePanelState::current;
-        case PanelStatus::found: return UpdatePanelState::available;
+        case PanelStatus::upToDate: return UpdatePanelStage::current;
+        case PanelStatus::found: return UpdatePanelStage::available;
         case PanelStatus::downloading:
-        case PanelStatus::downloaded: return UpdatePanelState::downloading;
+        case PanelStatus::downloaded: return UpdatePanelStage::downloading;
         case PanelStatus::unreachable:
         case PanelStatus::installFailed: break;
     }
-    return UpdatePanelState::error;
+    return UpdatePanelStage::error;
 }
 
-std::string statusText(const UpdatePanelData& d) {
-    const std::string update = d.update.value_or("");
-    switch (d.status) {
+std::string statusText(const UpdatePanelState& s) {
+    const std::string update = s.update.value_or("");
+    switch (s.status) {
         case PanelStatus::enabled: return "云更新已启用";
         case PanelStatus::checking: return "正在检查更新…";
         case PanelStatus::browserPreview: return "浏览器预览不执行桌面更新";
@@ -46,23 +48,33 @@ std::string statusText(const UpdatePanelData& d) {
     return "更新失败，请稍后重试";
 }
 
+// The download's percentage: the bytes counted × 100 / the announced size,
+// rounded half up, at most 100; 0 while no size is announced.
+int progressOf(const UpdatePanelState& s) {
+    if (s.total <= 0) return 0;
+    if (s.downloaded >= s.total) return 100;
+    return static_cast<int>((s.downloaded * 200 + s.total) / (2 * s.total));
+}
+
 }  // namespace
 
-UpdatePanelSnapshot buildUpdatePanelSnapshot(const UpdatePanelData& d) {
+UpdatePanelSnapshot buildUpdatePanelSnapshot(const UpdatePanelState& s) {
     UpdatePanelSnapshot view;
-    view.state = stateOf(d.status);
+    view.state = stageOf(s.status);
     view.className = std::string(CLASS_NAME) + " " + std::string(CLASS_NAME) + "-" + std::string(enumName(view.state));
-    view.status = statusText(d);
-    view.versionLine = std::string(VERSION_PREFIX) + d.version;
+    view.status = statusText(s);
+    view.versionLine = std::string(VERSION_PREFIX) + (s.version.empty() ? std::string(UNKNOWN_VERSION) : s.version);
     switch (view.state) {
-        case UpdatePanelState::downloading:
-            if (d.progress > 0) view.versionLine += std::string(PROGRESS_SEPARATOR) + std::to_string(d.progress) + "%";
-            view.progressPercent = d.progress;
+        case UpdatePanelStage::downloading: {
+            const int progress = progressOf(s);
+            if (progress > 0) view.versionLine += std::string(PROGRESS_SEPARATOR) + std::to_string(progress) + "%";
+            view.progressPercent = progress;
             break;
-        case UpdatePanelState::available:
+        }
+        case UpdatePanelStage::available:
             view.button = UpdatePanelButtonView{std::string(INSTALL_LABEL), false, UpdatePanelCommand::install};
             break;
-        case UpdatePanelState::checking:
+        case UpdatePanelStage::checking:
             view.button = UpdatePanelButtonView{std::string(CHECKING_LABEL), true, UpdatePanelCommand::check};
             break;
         default:

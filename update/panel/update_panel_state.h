@@ -1,7 +1,8 @@
 #pragma once
 // What UpdatePanelModel holds. Internal to update/panel: the actions change
 // it (update_panel_model.cpp), the snapshot is drawn from it
-// (update_panel_view.cpp).
+// (update_panel_view.cpp). It holds only what actions set: the percentage of
+// a download is worked out from its counts when the snapshot is drawn.
 #include <optional>
 #include <string>
 
@@ -9,8 +10,8 @@
 
 namespace corvana {
 
-// Which status the panel shows. Each belongs to one state of the panel, so
-// the state is never held apart from it; the view spells the texts.
+// Which status the panel shows. Each belongs to one stage of the panel, so
+// the stage is never held apart from it; the view spells the texts.
 enum class PanelStatus {
     enabled,         // idle: the start, and after a silent check that failed
     checking,        // checking
@@ -23,13 +24,12 @@ enum class PanelStatus {
     installFailed,   // error: the download, install or restart failed
 };
 
-struct UpdatePanelData {
+struct UpdatePanelState {
     bool started = false;  // the start-up ran (once, when the panel was first shown)
     bool hosted = false;   // inside the desktop host
     PanelStatus status = PanelStatus::enabled;
-    std::string version;                // the program's version as shown
+    std::string version;                // the program's version as the host told it; empty until it does
     std::optional<std::string> update;  // the version the last check found
-    int progress = 0;                   // 0 to 100
     long long downloaded = 0;           // bytes, counted from the download's events
     long long total = 0;                // the size the download announced, 0 when unknown
     long long pendingTimer = 0;         // the silent check's timer while it runs
@@ -41,6 +41,6 @@ struct UpdatePanelData {
     long long lastRequestId = 0;
 };
 
-UpdatePanelSnapshot buildUpdatePanelSnapshot(const UpdatePanelData& data);
+UpdatePanelSnapshot buildUpdatePanelSnapshot(const UpdatePanelState& state);
 
 }  // namespace corvana
