@@ -19,24 +19,13 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";  // U+FEFF
 constexpr std::string_view LINE_END = "\r\n";
 constexpr std::string_view OUTPUT_SUFFIX = "_开放意见已整理.csv";
 
-// The first column, left to right, whose normalised header is `header`.
-CsvTable::Column firstNormalizedColumn(const CsvTable& table, std::string_view header) {
-    const std::vector<std::string>& headers = table.headers();
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (normalizeHeader(headers[i]) == header) return static_cast<CsvTable::Column>(i);
+// The first header, left to right, whose normalised text is `header`, as the
+// table spells it; none when no header matches.
+const std::string* firstNormalizedHeader(const CsvTable& table, std::string_view header) {
+    for (const std::string& name : table.headers()) {
+        if (normalizeHeader(name) == header) return &name;
     }
-    return CsvTable::NO_COLUMN;
-}
-
-// The first column whose header is exactly `header`. Where a file repeats a
-// header, every rule of this file reads its first column, as it does the Q9
-// column's.
-CsvTable::Column firstExactColumn(const CsvTable& table, std::string_view header) {
-    const std::vector<std::string>& headers = table.headers();
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (headers[i] == header) return static_cast<CsvTable::Column>(i);
-    }
-    return CsvTable::NO_COLUMN;
+    return nullptr;
 }
 
 std::string missingHeaderMessage(std::string_view header) {
@@ -63,21 +52,20 @@ std::string normalizeHeader(std::string_view header) {
 }
 
 OpinionColumns findOpinionColumns(const CsvTable& table) {
-    OpinionColumns columns;
-    columns.source = firstNormalizedColumn(table, OPINION_SOURCE_HEADER);
-    if (columns.source == CsvTable::NO_COLUMN) throw UserError(missingHeaderMessage(OPINION_SOURCE_HEADER));
-    columns.target = firstNormalizedColumn(table, OPINION_TARGET_HEADER);
-    if (columns.target == CsvTable::NO_COLUMN) throw UserError(missingHeaderMessage(OPINION_TARGET_HEADER));
-    columns.sourceHeader = table.headers()[static_cast<std::size_t>(columns.source)];
-    columns.targetHeader = table.headers()[static_cast<std::size_t>(columns.target)];
-    return columns;
+    const std::string* source = firstNormalizedHeader(table, OPINION_SOURCE_HEADER);
+    if (!source) throw UserError(missingHeaderMessage(OPINION_SOURCE_HEADER));
+    const std::string* target = firstNormalizedHeader(table, OPINION_TARGET_HEADER);
+    if (!target) throw UserError(missingHeaderMessage(OPINION_TARGET_HEADER));
+    // The cells under a header are those of the rightmost column of that
+    // name, as the table's rows hold them (`column`).
+    return {*source, *target, table.column(*source), table.column(*target)};
 }
 
 std::vector<OpinionRecord> extractOpinionRecords(const CsvTable& table) {
     const OpinionColumns columns = findOpinionColumns(table);
     // The two optional columns go by their exact header texts.
-    const CsvTable::Column problemTag = firstExactColumn(table, OPINION_PROBLEM_TAG_HEADER);
-    const CsvTable::Column serviceProcess = firstExactColumn(table, OPINION_SERVICE_PROCESS_HEADER);
+    const CsvTable::Column problemTag = table.column(OPINION_PROBLEM_TAG_HEADER);
+    const CsvTable::Column serviceProcess = table.column(OPINION_SERVICE_PROCESS_HEADER);
     std::vector<OpinionRecord> records;
     for (std::size_t row = 0; row < table.rowCount(); ++row) {
         const std::string_view q9 = trim(table.cell(row, columns.source));
@@ -114,7 +102,8 @@ std::string writeOpinionCsv(const CsvTable& table, const std::vector<OpinionResu
     }
     // Every column is written from its own cells, by index, so a file that
     // repeats a header keeps each of those columns as it was; only the
-    // target column (the first of its name) receives the new texts.
+    // target column (the one the rows hold under its name) receives the new
+    // texts.
     const std::size_t target = static_cast<std::size_t>(columns.target);
     for (std::size_t row = 0; row < rows; ++row) {
         out += LINE_END;

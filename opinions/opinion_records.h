@@ -62,7 +62,8 @@ namespace corvana {
 
 // The two columns by which the file is read and written: the first header,
 // left to right, whose normalised text is the source (target) header's, as
-// the table spells it, and its column.
+// the table spells it, and the column the table's rows hold under that name
+// (the rightmost of equal headers).
 struct OpinionColumns {
     std::string sourceHeader;
     std::string targetHeader;

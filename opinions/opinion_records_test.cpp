@@ -181,24 +181,30 @@ TEST(OpinionRecords, HeaderOnlyTableWritesOneLine) {
     EXPECT_EQ(writeOpinionCsv(table, {chosen(2, "x")}), "\xEF\xBB\xBFQ9备注/用户其他的意见和建议,修改后开放意见");
 }
 
-// A header that the file repeats: every column keeps its own cells; the Q9
-// text is read from the first source column and the new text goes into the
-// first target column only.
-TEST(OpinionRecords, RepeatedHeadersLoseNoColumn) {
+// A header that the file repeats: the Q9 text, the tag and the process mark
+// are read, and the new text written, in the column the table's rows hold
+// under that name (the rightmost, as every other reader of the table sees
+// it); every other column keeps its own cells.
+TEST(OpinionRecords, RepeatedHeadersUseTheColumnTheRowsHold) {
     const CsvTable table = parseCsv(
         "备注,Q9备注/用户其他的意见和建议,修改后开放意见,备注,Q9备注/用户其他的意见和建议,修改后开放意见,问题标签,问题标签\n"
         "r1,q1,t1,s1,q1b,t1b,tag1,tag1b\n"
-        "r2,,t2,s2,q2b,t2b,,tag2b\n",
+        "r2,,t2,s2,q2b,t2b,,tag2b\n"
+        "r3,q3,t3,s3,,t3b,tag3,\n",
         "dup.csv");
     const OpinionColumns columns = findOpinionColumns(table);
-    EXPECT_EQ(columns.source, 1);
-    EXPECT_EQ(columns.target, 2);
-    EXPECT_EQ(extractOpinionRecords(table), (std::vector<OpinionRecord>{{"row-2", 2, "q1", "tag1", ""}}));
-    EXPECT_EQ(writeOpinionCsv(table, {chosen(2, "新1"), chosen(3, "新2")}),
+    EXPECT_EQ(columns.source, 4);
+    EXPECT_EQ(columns.target, 5);
+    EXPECT_EQ(columns.source, table.column(columns.sourceHeader));
+    EXPECT_EQ(columns.target, table.column(columns.targetHeader));
+    EXPECT_EQ(extractOpinionRecords(table),
+              (std::vector<OpinionRecord>{{"row-2", 2, "q1b", "tag1b", ""}, {"row-3", 3, "q2b", "tag2b", ""}}));
+    EXPECT_EQ(writeOpinionCsv(table, {chosen(2, "新1"), chosen(3, "新2"), chosen(4, "新3")}),
               "\xEF\xBB\xBF"
               "备注,Q9备注/用户其他的意见和建议,修改后开放意见,备注,Q9备注/用户其他的意见和建议,修改后开放意见,问题标签,问题标签\r\n"
-              "r1,q1,新1,s1,q1b,t1b,tag1,tag1b\r\n"
-              "r2,,新2,s2,q2b,t2b,,tag2b");
+              "r1,q1,t1,s1,q1b,新1,tag1,tag1b\r\n"
+              "r2,,t2,s2,q2b,新2,,tag2b\r\n"
+              "r3,q3,t3,s3,,新3,tag3,");
 }
 
 TEST(OpinionRecords, OutputFileName) {
