@@ -145,14 +145,14 @@ for (const through of ['serve', 'browser']) {
 describe('without a way to the service', () => {
   const env = useOpinionPage({ through: 'browser' });
 
-  test('a connection refused ends the run with the transport\'s words', () =>
+  test('a connection refused ends the run with the screen\'s own words, not the browser\'s', () =>
     withOpinions(
       env,
       { fault: 'connectionrefused', expectedConsole: [/Failed to load resource/] },
       async ({ page }) => {
         await importFile(page, FORTY);
         await runRewrite(page);
-        assert.equal(await alertText(page).textContent(), '无法连接改写服务：Failed to fetch。已完成 0/40 条，可稍后重新处理。');
+        assert.equal(await alertText(page).textContent(), '无法连接改写服务：网络连接失败或连接中断。已完成 0/40 条，可稍后重新处理。');
         await keepOpinionScreenshot(page, 'opinions-unreachable');
       },
     ));

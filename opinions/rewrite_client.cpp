@@ -19,8 +19,9 @@ namespace corvana {
 namespace {
 
 constexpr std::string_view UNREADABLE_ANSWER = "改写服务的应答无法读取：";
-constexpr std::string_view NO_CONNECTION = "无法连接改写服务：";
+constexpr std::string_view NO_CONNECTION = "无法连接改写服务：网络连接失败或连接中断";
 constexpr std::string_view FAILED = "处理失败";
+constexpr std::string_view FULL_STOP = "。";
 constexpr std::string_view WARNING_SEPARATOR = "；";
 
 // Statuses that are worth a second and a third try, and the waits before them.
@@ -185,7 +186,9 @@ RewriteRun::RewriteRun(std::vector<OpinionRecord> records)
 void RewriteRun::sendBatch(int delayMs) { step_ = Send{delayMs, rewriteRequestBody(batches_[batch_])}; }
 
 void RewriteRun::fail(std::string text) {
-    // A failure that brings no words of its own still says that it failed.
+    // A failure that brings no words of its own still says that it failed;
+    // one that ends its sentence itself gets no second full stop.
+    if (text.ends_with(FULL_STOP)) text.resize(text.size() - FULL_STOP.size());
     if (text.empty()) text = FAILED;
     step_ = Failed{text + "。已完成 " + std::to_string(done()) + "/" + std::to_string(total_) + " 条，可稍后重新处理。"};
 }
@@ -220,15 +223,9 @@ void RewriteRun::answered(int status, std::string_view body) {
     fail(rewriteFailureMessage(status, body));
 }
 
-void RewriteRun::unanswered(std::string_view description, bool timedOut) {
+void RewriteRun::unanswered(bool timedOut) {
     if (!std::holds_alternative<Send>(step_)) return;
-    if (timedOut) {
-        fail("改写服务" + std::to_string(REWRITE_TIMEOUT_MS / 1000) + "秒内没有应答");
-    } else if (description.empty()) {
-        fail({});
-    } else {
-        fail(std::string(NO_CONNECTION) + std::string(description));
-    }
+    fail(timedOut ? noAnswerWithin(REWRITE_TIMEOUT_MS) : std::string(NO_CONNECTION));
 }
 
 }  // namespace corvana

@@ -20,6 +20,17 @@ inline constexpr std::string_view REWRITE_PATH = "/api/q9-rewrite";
 inline constexpr std::string_view ACCESS_CODE_HEADER = "x-q9-access-code";
 // A request with no answer by then fails the run.
 inline constexpr int REWRITE_TIMEOUT_MS = 120'000;
+// A server that forwards the requests to the service (`serve`) gives up on the
+// service sooner and answers 504, so that the page still hears the 504 and
+// sends the batch again, as it does for a service that answers 504 itself.
+inline constexpr int REWRITE_PROXY_DEADLINE_MS = 110'000;
+static_assert(REWRITE_TIMEOUT_MS - REWRITE_PROXY_DEADLINE_MS >= 5'000,
+              "the forwarding server's 504 must reach the page well before the page gives up");
+
+// What a request with no answer within `deadlineMs` says, e.g. 改写服务120秒内没有应答.
+inline std::string noAnswerWithin(int deadlineMs) {
+    return "改写服务" + std::to_string((deadlineMs + 999) / 1000) + "秒内没有应答";
+}
 
 // Consecutive slices of `size` records in order; none for no record.
 std::vector<std::vector<OpinionRecord>> splitIntoBatches(const std::vector<OpinionRecord>& records,
@@ -79,9 +90,11 @@ public:
     // The answer to the request of the current Send step (ignored when the
     // run is not sending).
     void answered(int status, std::string_view body);
-    // No answer: the transport's description, or the time limit ran out. The
-    // run fails at once, without a retry.
-    void unanswered(std::string_view description, bool timedOut);
+    // No answer: the connection failed or dropped, or the time limit ran
+    // out. The run fails at once, without a retry, with a fixed text (the
+    // transport's own words are a browser's, in its language, and say no
+    // more).
+    void unanswered(bool timedOut);
 
     // Results of the batches answered so far, in order; how many of them
     // (`done`) out of how many records (`total`).

@@ -299,7 +299,7 @@ TEST(RewriteRun, SendsTheBatchesOneAfterAnother) {
     EXPECT_TRUE(run.results()[0].selected);
     // Late outcomes after the end change nothing.
     run.answered(500, "");
-    run.unanswered("reset", false);
+    run.unanswered(false);
     EXPECT_TRUE(std::holds_alternative<RewriteRun::Done>(run.next()));
 }
 
@@ -350,6 +350,8 @@ TEST(RewriteRun, FailsOnOtherStatuses) {
         {500, "Internal Server Error", "处理失败（500）。已完成 15/40 条，可稍后重新处理。"},
         {400, R"({"error":""})", "处理失败（400）。已完成 15/40 条，可稍后重新处理。"},
         {301, "", "处理失败（301）。已完成 15/40 条，可稍后重新处理。"},
+        // a sentence of its own keeps one full stop
+        {403, R"({"error":"访问码错误。"})", "访问码错误。已完成 15/40 条，可稍后重新处理。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -362,21 +364,20 @@ TEST(RewriteRun, FailsOnOtherStatuses) {
     }
 }
 
-// No answer at all fails at once, without a retry, whatever the attempt.
+// No answer at all fails at once, without a retry, whatever the attempt, and
+// in the screen's words: a browser's own ("Failed to fetch") say nothing more.
 TEST(RewriteRun, FailsWhenUnanswered) {
     const struct {
-        const char* description;
         bool timedOut;
         const char* message;
     } cases[] = {
-        {"Connection refused", false, "无法连接改写服务：Connection refused。已完成 0/3 条，可稍后重新处理。"},
-        {"", true, "改写服务120秒内没有应答。已完成 0/3 条，可稍后重新处理。"},
-        {"", false, "处理失败。已完成 0/3 条，可稍后重新处理。"},
+        {false, "无法连接改写服务：网络连接失败或连接中断。已完成 0/3 条，可稍后重新处理。"},
+        {true, "改写服务120秒内没有应答。已完成 0/3 条，可稍后重新处理。"},
     };
     for (const auto& c : cases) {
         RewriteRun run(recordsOf(3));
         run.answered(503, "");  // waiting for the second attempt
-        run.unanswered(c.description, c.timedOut);
+        run.unanswered(c.timedOut);
         EXPECT_EQ(failure(run), c.message);
     }
 }

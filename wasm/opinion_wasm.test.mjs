@@ -169,7 +169,7 @@ test('a failed import, a failed batch and a transport failure show their message
 
   send = screen.dispatch({ type: 'startRewriteRun' }).effects[0];
   update = screen.dispatch({ type: 'rewriteUnanswered', requestId: send.requestId, description: 'connection refused', timedOut: false });
-  assert.equal(update.snapshot.message, '无法连接改写服务：connection refused。已完成 0/3 条，可稍后重新处理。');
+  assert.equal(update.snapshot.message, '无法连接改写服务：网络连接失败或连接中断。已完成 0/3 条，可稍后重新处理。');
   screen.delete();
 });
 

@@ -1,7 +1,8 @@
 // Performs the open-feedback screen's requests to the rewrite service: waits
 // the request's delay, POSTs it with fetch and reports the outcome as the
-// action the model expects (the status and body of an answer, the transport's
-// description of a fault, or a request given up after its time limit). The
+// action the model expects (the status and body of an answer, a fault of the
+// transport with the browser's own description of it, which the screen does
+// not show, or a request given up after its time limit). The
 // access code travels only in the request's headers: nothing here logs or
 // keeps it.
 import { serverUrl } from '../host_mark';
