@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,14 +22,13 @@ namespace {
 namespace asio = boost::asio;
 
 constexpr std::string_view JSON_MEDIA_TYPE = "application/json; charset=utf-8";
-constexpr std::string_view ACCESS_CODE_HEADER = "x-q9-access-code";
 constexpr std::string_view NOT_CONFIGURED = "服务器未配置改写服务，无法处理开放意见。";
 constexpr std::string_view ONLY_POST = "改写服务只接受 POST 请求。";
 constexpr std::string_view UNKNOWN_PATH = "没有这个地址。";
 constexpr std::string_view BODY_TOO_LARGE = "请求内容过大，改写服务不予处理。";
 constexpr std::string_view ANSWER_TOO_LARGE = "改写服务的应答过大，已放弃。";
 constexpr std::string_view ANSWER_UNREADABLE = "改写服务的应答无法读取。";
-constexpr std::string_view UNREACHABLE = "无法连接改写服务：";
+constexpr std::string_view UNREACHABLE = "服务器暂时无法连接改写服务。";
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -53,9 +53,10 @@ HttpResponse jsonError(int status, std::string_view message) {
             nlohmann::json{{"error", message}}.dump()};
 }
 
-std::string noAnswerWithin(std::chrono::milliseconds deadline) {
-    const auto seconds = (deadline.count() + 999) / 1000;
-    return "改写服务" + std::to_string(seconds) + "秒内没有应答。";
+// Why a request was not forwarded or its answer not passed on, for whoever
+// runs the server.
+void logFailure(std::string_view cause) {
+    std::cerr << "rewrite service: " << cause << std::endl;
 }
 
 // Requests the route takes but does not forward: another method, or a path
@@ -110,6 +111,7 @@ struct Transfer {
     std::string answerBody;
     std::size_t answerLimit = 0;
     bool answerTooLarge = false;
+    char curlError[CURL_ERROR_SIZE] = {};
     PendingAnswer answer;
 };
 
@@ -185,7 +187,10 @@ void RewriteProxy::forward(HttpRequest request, PendingAnswer answer) {
     transfer->answerLimit = limits_.answerBodyLimit;
     transfer->easy = curl_easy_init();
     CURL* easy = transfer->easy;
-    if (easy == nullptr) return transfer->answer.answer(jsonError(502, std::string(UNREACHABLE) + "out of memory"));
+    if (easy == nullptr) {
+        logFailure("cannot start a transfer: out of memory");
+        return transfer->answer.answer(jsonError(502, UNREACHABLE));
+    }
 
     // The client's body and these headers go on, nothing else of its request.
     // "Name:" drops a header libcurl would add of its own; "Name;" sends an
@@ -205,6 +210,13 @@ void RewriteProxy::forward(HttpRequest request, PendingAnswer answer) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->requestBody.size()));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.answerDeadline.count()));
+    // libcurl sends a request again, by itself, when a kept connection it
+    // reused turns out closed; for a POST the service may then have taken
+    // the first. A connection of its own, closed after the answer, is never
+    // reused, so the request goes exactly once.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->curlError);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.answerBodyLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RewriteProxy::onAnswerBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -214,7 +226,8 @@ void RewriteProxy::forward(HttpRequest request, PendingAnswer answer) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        return transfer->answer.answer(jsonError(502, std::string(UNREACHABLE) + "cannot start the transfer"));
+        logFailure("cannot start a transfer");
+        return transfer->answer.answer(jsonError(502, UNREACHABLE));
     }
     transfers_.emplace(easy, std::move(transfer));
 }
@@ -306,19 +319,27 @@ void RewriteProxy::finish(CURL* easy, CURLcode result) {
         char* mediaType = nullptr;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &mediaType);
-        if (status < 200 || status > 599) return transfer->answer.answer(jsonError(502, ANSWER_UNREADABLE));
+        if (status < 200 || status > 599) {
+            logFailure("the service answered with status " + std::to_string(status));
+            return transfer->answer.answer(jsonError(502, ANSWER_UNREADABLE));
+        }
         HttpResponse response{static_cast<int>(status), {{"Cache-Control", "no-store"}},
                               std::move(transfer->answerBody)};
         if (mediaType != nullptr) response.headers.emplace_back("Content-Type", mediaType);
         return transfer->answer.answer(std::move(response));
     }
+    if (result == CURLE_ABORTED_BY_CALLBACK) return;  // the client has gone: nobody to answer
     if (result == CURLE_OPERATION_TIMEDOUT) {
-        return transfer->answer.answer(jsonError(504, noAnswerWithin(limits_.answerDeadline)));
+        logFailure("no answer within " + std::to_string(limits_.answerDeadline.count()) + " ms");
+        return transfer->answer.answer(jsonError(504, noAnswerWithin(static_cast<int>(limits_.answerDeadline.count()))));
     }
     if (transfer->answerTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        logFailure("the answer is larger than " + std::to_string(limits_.answerBodyLimit) + " bytes");
         return transfer->answer.answer(jsonError(502, ANSWER_TOO_LARGE));
     }
-    transfer->answer.answer(jsonError(502, std::string(UNREACHABLE) + curl_easy_strerror(result)));
+    const std::string detail = transfer->curlError[0] != '\0' ? transfer->curlError : curl_easy_strerror(result);
+    logFailure(std::string("cannot be reached: ") + curl_easy_strerror(result) + " (" + detail + ")");
+    transfer->answer.answer(jsonError(502, UNREACHABLE));
 }
 
 void RewriteProxy::close() {

@@ -5,10 +5,15 @@
 // page the service's answer (status, media type and body) as it came.
 //
 // Only the body, its Content-Type and the access code header go on; nothing
-// else of the client's (no cookies), and nothing of it is logged. The
-// transfers run on the server's own event loop through libcurl's multi
-// interface, so a request waiting for the service holds no thread and the
-// page's files are served meanwhile.
+// else of the client's (no cookies), and nothing of it is logged. Each request
+// goes to the service once, on a connection of its own: a request sent again
+// on a fresh connection after a kept one dropped could have the service do a
+// batch twice. The transfers run on the server's own event loop through
+// libcurl's multi interface, so a request waiting for the service holds no
+// thread and the page's files are served meanwhile.
+//
+// The server's own failures reach the page as a fixed Chinese {error}; their
+// cause goes to standard error, one line each.
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -16,14 +21,14 @@
 #include <string_view>
 
 #include "host/page_server.h"
+#include "opinions/rewrite_client.h"
 
 namespace corvana::host {
 
-inline constexpr std::string_view REWRITE_PATH = "/api/q9-rewrite";
-
 struct RewriteProxyLimits {
-    // From forwarding a request to the service's whole answer; then 504.
-    std::chrono::milliseconds answerDeadline{120'000};
+    // From forwarding a request to the service's whole answer; then 504,
+    // before the page gives up on the request itself.
+    std::chrono::milliseconds answerDeadline{REWRITE_PROXY_DEADLINE_MS};
     // The longest request body taken (413 beyond) and the longest answer
     // passed on (502 beyond).
     std::size_t requestBodyLimit = 4 << 20;

@@ -273,9 +273,9 @@ TEST(RewriteProxy, AnswersForAServiceThatFails) {
         int status;
         std::string error;  // "" for the service's own answer
     } cases[] = {
-        {"silent", silent.url(), BATCH, 504, "改写服务1秒内没有应答。"},
+        {"silent", silent.url(), BATCH, 504, "改写服务1秒内没有应答"},
         {"unreachable", "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/q9-rewrite", BATCH, 502,
-         "无法连接改写服务：Couldn't connect to server"},
+         "服务器暂时无法连接改写服务。"},
         {"answer past the cap", large.url(), BATCH, 502, "改写服务的应答过大，已放弃。"},
         {"answer at the cap", large.url(), "small", 200, ""},
     };
@@ -295,6 +295,36 @@ TEST(RewriteProxy, AnswersForAServiceThatFails) {
         if (c.status == 504) EXPECT_GE(elapsed, 900ms);
         EXPECT_LT(elapsed, 5s) << c.name;
     }
+}
+
+// A silent service: the proxy answers 504 within its own deadline, shorter
+// than the page's, so the page's run (the core's RewriteRun, fed the proxy's
+// answers) sends the batch again after the rule's waits and ends with the
+// proxy's words; the service saw the batch three times.
+TEST(RewriteProxy, ASilentServiceIsRetriedByThePage) {
+    EXPECT_EQ(RewriteProxyLimits{}.answerDeadline, std::chrono::milliseconds(REWRITE_PROXY_DEADLINE_MS));
+    EXPECT_LT(REWRITE_PROXY_DEADLINE_MS, REWRITE_TIMEOUT_MS);
+    Upstream silent(hold);
+    RewriteProxyLimits limits;
+    limits.answerDeadline = 300ms;
+    const RunningPageServer server = proxyTo(silent.url(), limits);
+    std::vector<OpinionRecord> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i] = {"r" + std::to_string(i), static_cast<long long>(i) + 2, "好", "", ""};
+    RewriteRun run(records);
+    std::vector<int> waits;
+    while (const auto* send = std::get_if<RewriteRun::Send>(&run.next())) {
+        waits.push_back(send->delayMs);  // the page's wait, not slept here
+        HttpHeaders headers;
+        for (const HttpHeader& h : rewriteRequestHeaders("")) headers.emplace_back(h.name, h.value);
+        const auto reply = post(server.port(), send->body, headers);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 504);
+        run.answered(reply->status, reply->body);
+    }
+    EXPECT_EQ(waits, (std::vector<int>{0, 2000, 5000}));
+    ASSERT_TRUE(std::holds_alternative<RewriteRun::Failed>(run.next()));
+    EXPECT_EQ(std::get<RewriteRun::Failed>(run.next()).message, "改写服务1秒内没有应答。已完成 0/3 条，可稍后重新处理。");
+    EXPECT_EQ(silent.received().size(), 3u);
 }
 
 // Requests waiting for the service hold no thread: with 20 of them held, the
