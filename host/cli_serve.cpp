@@ -8,8 +8,9 @@
 #include <thread>
 
 #include "host/cli.h"
-#include "host/page_resources.h"
 #include "host/modules.h"
+#include "host/page_resources.h"
+#include "host/page_server.h"
 #include "intake/user_error.h"
 
 namespace corvana::cli {
@@ -69,9 +70,15 @@ void addServeCommand(CLI::App& app, Io& io) {
     cmd->add_option("--desktop-dir", *desktopDir,
                     "桌面版发布目录（含 latest.json 与 releases/）：其中的文件以 /desktop/… 提供；"
                     "不给则 /desktop/… 一律 404");
-    cmd->callback([&io, host, port, rewriteService, desktopDir] {
+    auto perAddress = std::make_shared<std::size_t>(host::CONNECTIONS_PER_ADDRESS);
+    cmd->add_option("--max-connections-per-address", *perAddress,
+                    "一个客户端地址最多同时保持的连接数（经反向代理或NAT访问时，所有用户共用一个地址）；"
+                    "超出时让出该地址空闲最久的连接")
+        ->check(CLI::Range(std::size_t{1}, host::ServerLimits{}.connections))
+        ->capture_default_str();
+    cmd->callback([&io, host, port, rewriteService, desktopDir, perAddress] {
         try {
-            host::ModulePageServer server(host::pageResources(), *rewriteService, *desktopDir);
+            host::ModulePageServer server(host::pageResources(), *rewriteService, *desktopDir, *perAddress);
             const int bound = server.bind(*host, *port);
             io.out << "岚枢已启动：" << pageAddress(*host, bound) << "\n按 Ctrl+C 停止。" << std::endl;
             if (!serveUntilInterrupted(server)) throw UserError("服务意外中止。");

@@ -63,6 +63,11 @@ TEST(CliServe, Refusals) {
         EXPECT_NE(r.code, 0) << port;
         EXPECT_NE(r.err.find("--port"), std::string::npos) << port << ": " << r.err;
     }
+    for (const std::string cap : {"0", "513", "-1", "many"}) {
+        const CliResult r = run({"serve", "--port", "0", "--max-connections-per-address", cap});
+        EXPECT_NE(r.code, 0) << cap;
+        EXPECT_NE(r.err.find("--max-connections-per-address"), std::string::npos) << cap << ": " << r.err;
+    }
 
     const CliResult notWeb = run({"serve", "--port", "0", "--rewrite-service", "ftp://host/api/q9-rewrite"});
     EXPECT_EQ(notWeb.code, 1);
@@ -108,6 +113,22 @@ TEST(CliServe, ForwardsTheRewriteServiceWhenGivenOne) {
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->body, "{\"error\":\"服务器未配置改写服务，无法处理开放意见。\"}");
     EXPECT_EQ(codes.size(), 1u);
+}
+
+// --max-connections-per-address sets how many connections one address holds:
+// beyond it, the address's idle one gives way to the newcomer.
+TEST(CliServe, CapsTheConnectionsOfOneAddress) {
+    ServeProcess serve({"serve", "--port", "0", "--max-connections-per-address", "2"});
+    const int port = servedPort(serve);
+    std::vector<host::TestConnection> held;
+    for (int i = 0; i < 2; ++i) {
+        held.emplace_back(port, "127.0.0.2");
+        ASSERT_TRUE(held.back().request("GET", "/"));
+    }
+    host::TestConnection newcomer(port, "127.0.0.2");
+    ASSERT_TRUE(newcomer.request("GET", "/"));
+    EXPECT_TRUE(held[0].closedWithin(std::chrono::seconds(2)));
+    EXPECT_TRUE(held[1].request("GET", "/"));
 }
 
 // With --desktop-dir the folder's files are served under /desktop/; without,

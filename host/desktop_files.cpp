@@ -1,8 +1,14 @@
 #include "host/desktop_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -83,6 +89,59 @@ Resolution resolve(const fs::path& root, std::string_view relative, fs::path& fi
     return Resolution::Found;
 }
 
+// The part of a file that a Range header asks for.
+struct ByteRange {
+    std::uint64_t first = 0, length = 0;
+};
+
+// A whole decimal number of bytes, all of `text`.
+std::optional<std::uint64_t> byteCount(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+enum class RangeAsked { Whole, Part, Unsatisfiable };
+
+// What a Range header asks of a file of `size` bytes. One range, "bytes=a-b",
+// "bytes=a-" or "bytes=-n", gives that part (cut at the file's end); a range
+// that starts past the end, or an empty last part, cannot be given. Several
+// ranges, another unit or a header that cannot be read get the whole file, as
+// if the header were not there.
+RangeAsked rangeAsked(std::string_view header, std::uint64_t size, ByteRange& range) {
+    constexpr std::string_view UNIT = "bytes=";
+    if (!header.starts_with(UNIT)) return RangeAsked::Whole;
+    const std::string_view spec = header.substr(UNIT.size());
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeAsked::Whole;
+    const std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    if (from.empty()) {  // the last n bytes
+        const auto last = byteCount(to);
+        if (!last) return RangeAsked::Whole;
+        if (*last == 0 || size == 0) return RangeAsked::Unsatisfiable;
+        range.length = std::min(*last, size);
+        range.first = size - range.length;
+        return RangeAsked::Part;
+    }
+    const auto first = byteCount(from);
+    const auto lastByte = to.empty() ? std::optional<std::uint64_t>(UINT64_MAX) : byteCount(to);
+    if (!first || !lastByte || *lastByte < *first) return RangeAsked::Whole;
+    if (*first >= size) return RangeAsked::Unsatisfiable;
+    range.first = *first;
+    range.length = std::min(*lastByte, size - 1) - *first + 1;
+    return RangeAsked::Part;
+}
+
+// The file's time of change as HTTP writes dates, e.g. "Tue, 03 Jun 2025 08:00:00 GMT".
+std::string httpDate(std::time_t time) {
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
 HttpResponse answer(const fs::path& root, const HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse refusal = plain(405, "405 Method Not Allowed\n");
@@ -99,19 +158,42 @@ HttpResponse answer(const fs::path& root, const HttpRequest& request) {
         case Resolution::Found:
             break;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return notFound();
-    HttpResponse response{200, {{"Content-Type", std::string(mediaTypeOf(file.filename().native()))},
-                                {"Cache-Control", "no-cache"}}, {}};
-    if (request.method == "HEAD") {
-        std::error_code ec;
-        const auto size = fs::file_size(file, ec);
-        if (ec) return notFound();
-        response.headers.emplace_back("Content-Length", std::to_string(size));
-        return response;
+    // Opened without waiting (a FIFO put in place since would block the
+    // loop), then checked again to be a regular file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return notFound();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return notFound();
     }
-    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return plain(500, "500 Internal Server Error\n");
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::string modified = httpDate(status.st_mtime);
+    // A download resumed with If-Range gets a part only of the file it began
+    // with; a file changed since comes whole.
+    const std::string_view ifRange = request.header("If-Range");
+    ByteRange part{0, size};
+    const RangeAsked asked = ifRange.empty() || ifRange == modified ? rangeAsked(request.header("Range"), size, part)
+                                                                     : RangeAsked::Whole;
+    if (asked == RangeAsked::Unsatisfiable) {
+        ::close(fd);
+        HttpResponse refusal = plain(416, "416 Range Not Satisfiable\n");
+        refusal.headers.emplace_back("Accept-Ranges", "bytes");
+        refusal.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return refusal;
+    }
+    HttpResponse response{asked == RangeAsked::Part ? 206 : 200,
+                          {{"Content-Type", std::string(mediaTypeOf(file.filename().native()))},
+                           {"Cache-Control", "no-cache"},
+                           {"Accept-Ranges", "bytes"},
+                           {"Last-Modified", modified}},
+                          {},
+                          std::make_shared<FileBody>(fd, part.first, part.length)};
+    if (asked == RangeAsked::Part) {
+        response.headers.emplace_back("Content-Range", "bytes " + std::to_string(part.first) + "-" +
+                                                           std::to_string(part.first + part.length - 1) + "/" +
+                                                           std::to_string(size));
+    }
     return response;
 }
 

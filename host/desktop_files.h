@@ -2,8 +2,14 @@
 // The desktop program's releases published beside the page when `serve` is
 // given a folder of them: GET and HEAD /desktop/<path> answer the file
 // <folder>/<path> (the update manifest latest.json, the installers under
-// releases/), read from disk on each request, so that a release written into
-// the folder is served at once.
+// releases/), opened on each request, so that a release written into the
+// folder is served at once, and sent in pieces as the client takes them.
+//
+// A single range (Range: bytes=a-b, bytes=a- or bytes=-n) gets 206 with that
+// part, so that an interrupted download resumes; a range past the end 416;
+// several ranges or an unreadable header the whole file. A resumed download
+// that names the file's Last-Modified in If-Range gets the whole file instead
+// when the file has changed since.
 //
 // A path never leads out of the folder: empty, "." and ".." segments,
 // segments that decode to a slash, a backslash or a NUL, names reached

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,6 +93,69 @@ TEST_F(DesktopFiles, ServesTheFolderFilesWithTheirLengthAndType) {
     const auto next = connection.request("GET", "/desktop/latest.json");
     ASSERT_TRUE(next);
     EXPECT_EQ(next->status, 200);
+}
+
+// One range of a file gets 206 with that part, so that a download resumes;
+// a range past the end 416; several ranges, another unit or a header that
+// cannot be read the whole file. Every answer says that ranges are taken.
+TEST_F(DesktopFiles, AnswersASingleRange) {
+    const RunningPageServer server = serving(dir_.string());
+    const std::string target = "/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe";
+    const std::uint64_t size = INSTALLER.size();  // 70000
+    struct Case {
+        std::string range;
+        int status;
+        std::uint64_t first, length;  // of the part sent (206, 200)
+        std::string contentRange;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"bytes=0-99", 206, 0, 100, "bytes 0-99/70000"},
+             {"bytes=35000-", 206, 35000, 35000, "bytes 35000-69999/70000"},
+             {"bytes=69999-69999", 206, 69999, 1, "bytes 69999-69999/70000"},
+             {"bytes=60000-90000", 206, 60000, 10000, "bytes 60000-69999/70000"},  // cut at the end
+             {"bytes=-500", 206, 69500, 500, "bytes 69500-69999/70000"},
+             {"bytes=-90000", 206, 0, 70000, "bytes 0-69999/70000"},
+             {"bytes=70000-", 416, 0, 0, "bytes */70000"},
+             {"bytes=-0", 416, 0, 0, "bytes */70000"},
+             {"bytes=0-9,20-29", 200, 0, size, ""},  // several ranges
+             {"bytes=9-0", 200, 0, size, ""},
+             {"bytes=x-9", 200, 0, size, ""},
+             {"bytes=-", 200, 0, size, ""},
+             {"items=0-9", 200, 0, size, ""},
+             {"bytes 0-9", 200, 0, size, ""},
+         }) {
+        const auto get = fetch(server.port(), "GET", target, {{"Range", c.range}});
+        ASSERT_TRUE(get) << c.range;
+        EXPECT_EQ(get->status, c.status) << c.range;
+        EXPECT_EQ(get->header("Content-Range"), c.contentRange) << c.range;
+        EXPECT_EQ(get->header("Accept-Ranges"), "bytes") << c.range;
+        if (c.status == 416) continue;
+        EXPECT_TRUE(get->body == INSTALLER.substr(c.first, c.length)) << c.range;
+        EXPECT_EQ(get->header("Content-Length"), std::to_string(c.length)) << c.range;
+        EXPECT_EQ(get->header("Content-Type"), "application/octet-stream") << c.range;
+
+        const auto head = fetch(server.port(), "HEAD", target, {{"Range", c.range}});
+        ASSERT_TRUE(head) << c.range;
+        EXPECT_EQ(head->status, c.status) << c.range;
+        EXPECT_EQ(head->header("Content-Length"), std::to_string(c.length)) << c.range;
+    }
+
+    // A download resumed with If-Range gets the part while the file is the
+    // one it began with, and the whole file once it has changed.
+    const auto first = fetch(server.port(), "GET", target);
+    ASSERT_TRUE(first);
+    const std::string modified = first->header("Last-Modified");
+    ASSERT_TRUE(modified.ends_with(" GMT")) << modified;
+    const auto same = fetch(server.port(), "GET", target, {{"Range", "bytes=100-"}, {"If-Range", modified}});
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->status, 206);
+    EXPECT_TRUE(same->body == INSTALLER.substr(100));
+    for (const std::string validator : {"Tue, 01 Jan 2019 00:00:00 GMT", "\"an-etag\""}) {
+        const auto changed = fetch(server.port(), "GET", target, {{"Range", "bytes=100-"}, {"If-Range", validator}});
+        ASSERT_TRUE(changed) << validator;
+        EXPECT_EQ(changed->status, 200) << validator;
+        EXPECT_TRUE(changed->body == INSTALLER) << validator;
+    }
 }
 
 TEST_F(DesktopFiles, PathsNeverLeaveTheFolder) {

@@ -65,12 +65,13 @@ typedef struct CorvanaPageServer CorvanaPageServer;
 typedef struct CorvanaPageServerModule {
     // A server of the page's files, which must outlive it, that forwards the
     // rewrite service's requests to `rewriteService` (the service's address;
-    // NULL: none, refused) and serves /desktop/ from the folder `desktopDir`
-    // (NULL: none, 404); NULL after handing `refusal` the message when it
+    // NULL: none, refused), serves /desktop/ from the folder `desktopDir`
+    // (NULL: none, 404) and holds at most `connectionsPerAddress` connections
+    // from one address; NULL after handing `refusal` the message when it
     // cannot serve them, the address is not one or the folder does not exist.
     CorvanaPageServer* (*create)(const CorvanaResource* resources, size_t count, const char* rewriteService,
                                  size_t rewriteServiceLength, const char* desktopDir, size_t desktopDirLength,
-                                 CorvanaTextSink refusal, void* context);
+                                 size_t connectionsPerAddress, CorvanaTextSink refusal, void* context);
     // Binds to host:port (port 0: a free port) and returns the bound port; 0
     // after handing `refusal` the message.
     int (*bind)(CorvanaPageServer* server, const char* host, size_t hostLength, int port,

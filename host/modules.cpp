@@ -65,7 +65,7 @@ std::string renderChartDataUri(const Drawing& drawing) {
 }
 
 ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService,
-                                   const std::optional<std::string>& desktopDir)
+                                   const std::optional<std::string>& desktopDir, std::size_t connectionsPerAddress)
     : module_(pageServerModule()) {
     std::vector<CorvanaResource> files;
     files.reserve(resources.size());
@@ -76,7 +76,7 @@ ModulePageServer::ModulePageServer(ResourceTable resources, const std::optional<
     std::string refusal;
     server_ = module_.create(files.data(), files.size(), rewriteService ? rewriteService->data() : nullptr,
                              rewriteService ? rewriteService->size() : 0, desktopDir ? desktopDir->data() : nullptr,
-                             desktopDir ? desktopDir->size() : 0, appendText, &refusal);
+                             desktopDir ? desktopDir->size() : 0, connectionsPerAddress, appendText, &refusal);
     if (server_ == nullptr) throw UserError(refusal);
 }
 

@@ -3,6 +3,7 @@
 // program's own folder when it is first needed, behind the function and the
 // class the commands use. A module that is missing or cannot be loaded is a
 // UserError with the message the user sees.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -24,8 +25,8 @@ public:
     // The resources' bytes must outlive the server (the program's page table
     // does). Throws UserError when `rewriteService` is not an http(s) address
     // or `desktopDir` is not an existing folder.
-    explicit ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService = {},
-                              const std::optional<std::string>& desktopDir = {});
+    ModulePageServer(ResourceTable resources, const std::optional<std::string>& rewriteService,
+                     const std::optional<std::string>& desktopDir, std::size_t connectionsPerAddress);
     ~ModulePageServer();
     ModulePageServer(const ModulePageServer&) = delete;
     ModulePageServer& operator=(const ModulePageServer&) = delete;

@@ -1,7 +1,9 @@
 #include "host/page_server.h"
 
 #define BOOST_BEAST_USE_STD_STRING_VIEW
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -48,6 +51,12 @@ constexpr std::uint64_t BODY_LIMIT = RouteOptions{}.bodyLimit;
 constexpr std::chrono::seconds LINGER{2};
 // How long the server stops accepting when the system has no descriptor left.
 constexpr std::chrono::milliseconds ACCEPT_PAUSE{50};
+// A file body is read in pieces of this size, one piece ahead of the one being
+// sent, by a few threads beside the loop.
+constexpr std::size_t FILE_PIECE = 64 * 1024;
+constexpr std::size_t FILE_READERS = 2;
+
+using Clock = std::chrono::steady_clock;
 
 std::string_view trimSpaces(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
@@ -109,6 +118,28 @@ void addSecurityHeaders(http::response<Body>& res) {
     res.set("X-Content-Type-Options", "nosniff");
 }
 
+// `size` bytes of `fd` from `offset` into `into`; false when the file ends
+// first or cannot be read.
+bool readFully(int fd, char* into, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// A message on its way out with the serializer that writes it.
+template <class Body>
+struct Outgoing {
+    explicit Outgoing(http::response<Body>&& message) : message(std::move(message)) {}
+    http::response<Body> message;
+    http::response_serializer<Body> serializer{message};
+};
+
 http::response<http::string_body> plainTextResponse(http::status status, unsigned version, std::string text) {
     http::response<http::string_body> res(status, version);
     addSecurityHeaders(res);
@@ -150,9 +181,11 @@ struct ServerState {
 
     void accept();
     void onAccepted(tcp::socket socket);
-    // Whether a connection from `client` may open; counts it when it may.
-    bool admit(const asio::ip::address& client);
-    void release(const asio::ip::address& client);
+    // The connection of `held` (one address's) that gives its place to a new
+    // one; none when every one is in the middle of an answer.
+    static Session* givingWay(const std::vector<Session*>& held);
+    // The threads that read file bodies, started when first needed.
+    asio::thread_pool& fileReaders();
     // Closes the listening socket and every connection, and lets their pending
     // work end; on the loop's thread, or once the loop has ended.
     void closeEverything();
@@ -162,12 +195,14 @@ struct ServerState {
     std::vector<Route> routes;
     std::vector<std::function<void()>> closingHooks;
     std::unordered_map<const Resource*, std::string> decompressed;
-    std::map<asio::ip::address, std::size_t> openByClient;
+    // The open connections of each address, and of all.
+    std::map<asio::ip::address, std::vector<Session*>> byAddress;
     std::size_t open = 0;
     std::unordered_set<Session*> sessions;
 
     // Declared before what runs on it, which goes first.
     const std::shared_ptr<asio::io_context> loop = std::make_shared<asio::io_context>(1);
+    std::optional<asio::thread_pool> readers;
     tcp::acceptor acceptor{*loop};
     asio::steady_timer acceptPause{*loop};
     std::atomic<bool> stopRequested{false};
@@ -179,12 +214,14 @@ struct ServerState {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(ServerState& server, tcp::socket socket, asio::ip::address client)
-        : server_(server), stream_(std::move(socket)), client_(std::move(client)) {
+        : server_(server), stream_(std::move(socket)), client_(std::move(client)), progressCheck_(*server.loop) {
         server_.sessions.insert(this);
+        server_.byAddress[client_].push_back(this);
+        ++server_.open;
     }
     ~Session() {
         server_.sessions.erase(this);
-        server_.release(client_);
+        leave();
     }
 
     void start() {
@@ -193,11 +230,37 @@ public:
         readRequest();
     }
 
+    // Ends the connection at once and frees its place; whatever it still
+    // waits for ends with an error.
     void close() {
         if (pending_) pending_->clientGone = true;
         pending_.reset();
+        file_.reset();
+        closed_ = true;
+        progressCheck_.cancel();
         stream_.close();
+        leave();
     }
+
+    // How readily the connection gives its place to a new one from its
+    // address, 0 for not at all: first one closing after its last answer;
+    // then one waiting for a request (a kept-alive connection between
+    // requests, or one whose request has come only in part) with no byte of
+    // one on its way; last a kept-alive connection whose next request is on
+    // its way, but not yet read (its client, as browsers do, sends it again
+    // on a new connection). One in the middle of an answer, a new one whose
+    // first request is coming, or a closing one whose client still sends (a
+    // close would reset the connection and could lose the answer), never
+    // gives way.
+    int readiness() {
+        if (closed_ || (phase_ != Phase::Closing && phase_ != Phase::Waiting)) return 0;
+        char byte;
+        const bool quiet = ::recv(stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+        if (phase_ == Phase::Closing) return quiet ? 3 : 0;
+        if (quiet) return 2;
+        return answers_ > 0 && !parser_->got_some() && buffer_.size() == 0 ? 1 : 0;
+    }
+    Clock::time_point since() const { return since_; }
 
     // A route's answer, on the loop's thread.
     void deliver(HttpResponse answer, const std::shared_ptr<PendingAnswer::State>& from) {
@@ -205,6 +268,7 @@ public:
         pending_.reset();
         beast::error_code ignored;
         stream_.socket().cancel(ignored);  // the watch for a hang-up
+        if (answer.file) return sendFile(std::move(answer));
         http::response<http::string_body> res(static_cast<http::status>(answer.status), version_);
         for (auto& [name, value] : answer.headers) res.insert(name, value);
         addSecurityHeaders(res);
@@ -221,7 +285,31 @@ public:
     }
 
 private:
+    // What the connection is doing, for the choice of the one that gives way.
+    enum class Phase {
+        Waiting,    // for a request, whole or in part
+        Answering,  // from a whole request to the end of its answer
+        Closing,    // after its last answer
+    };
+
+    void enter(Phase phase) {
+        phase_ = phase;
+        since_ = Clock::now();
+    }
+
+    // The place the connection holds among its address's and in all, given
+    // back once.
+    void leave() {
+        if (left_) return;
+        left_ = true;
+        const auto found = server_.byAddress.find(client_);
+        std::erase(found->second, this);
+        if (found->second.empty()) server_.byAddress.erase(found);
+        --server_.open;
+    }
+
     void readRequest() {
+        enter(Phase::Waiting);
         parser_.emplace();
         parser_->header_limit(HEADER_LIMIT);
         // Known once the path is (onHeaders). Not boost::none: a parser of
@@ -283,6 +371,7 @@ private:
     }
 
     void onRequest() {
+        enter(Phase::Answering);
         auto& req = parser_->get();
         version_ = req.version();
         keepAlive_ = req.keep_alive();
@@ -355,15 +444,143 @@ private:
         });
     }
 
+    // Sends a message as fast as the client takes it; the connection closes
+    // when the client takes nothing for the progress deadline.
     template <class Body>
     void send(http::response<Body>&& response) {
-        auto res = std::make_shared<http::response<Body>>(std::move(response));
-        stream_.expires_after(server_.limits.sendDeadline);
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            if (res->need_eof()) return self->closeAfterAnswer();
-            self->readRequest();
+        if (phase_ != Phase::Answering) enter(Phase::Answering);  // a refusal of a request not read whole
+        stream_.expires_never();
+        watchProgress();
+        writeSome(std::make_shared<Outgoing<Body>>(std::move(response)));
+    }
+
+    // What the client has taken of this connection's answers: what was
+    // written, less what still waits in the system's send queue. Writes
+    // alone would not tell: with a large send queue, the system lets the
+    // server write again only once much of it has gone, which on a slow line
+    // can take longer than the deadline while bytes keep moving.
+    std::uint64_t takenByClient() {
+        int queued = 0;
+        if (::ioctl(stream_.socket().native_handle(), TIOCOUTQ, &queued) != 0) queued = 0;
+        return written_ - static_cast<std::uint64_t>(std::max(queued, 0));
+    }
+
+    void watchProgress() {
+        takenAtCheck_ = takenByClient();
+        progressCheck_.expires_after(server_.limits.progressDeadline);
+        progressCheck_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_ || self->phase_ != Phase::Answering) return;
+            if (self->takenByClient() == self->takenAtCheck_) return self->close();
+            self->watchProgress();
         });
+    }
+
+    template <class Body>
+    void writeSome(const std::shared_ptr<Outgoing<Body>>& out) {
+        http::async_write_some(stream_, out->serializer,
+                               [self = shared_from_this(), out](beast::error_code ec, std::size_t n) {
+                                   if (ec) return self->close();
+                                   self->written_ += n;
+                                   if (!out->serializer.is_done()) return self->writeSome(out);
+                                   const bool last = out->message.need_eof();
+                                   if (self->file_ && !self->file_->started) return self->startFileBody(last);
+                                   self->answered(last);
+                               });
+    }
+
+    // The answer has gone out: the next request, or the end.
+    void answered(bool last) {
+        ++answers_;
+        progressCheck_.cancel();
+        if (last) return closeAfterAnswer();
+        readRequest();
+    }
+
+    // ---- a file body: its header first, then its pieces, each read while
+    // the one before it is sent ----
+
+    struct FileSend {
+        explicit FileSend(std::shared_ptr<const FileBody> body)
+            : body(std::move(body)), readAt(this->body->offset()), end(this->body->offset() + this->body->length()) {}
+        std::shared_ptr<const FileBody> body;
+        std::uint64_t readAt, end;  // the part still to be read
+        std::shared_ptr<std::string> ahead;  // read, waiting to be sent
+        std::shared_ptr<std::string> piece;  // being sent
+        std::size_t written = 0;             // of `piece`
+        bool reading = false, writing = false, started = false, last = false;
+    };
+
+    void sendFile(HttpResponse answer) {
+        http::response<http::empty_body> res(static_cast<http::status>(answer.status), version_);
+        for (auto& [name, value] : answer.headers) res.insert(name, value);
+        addSecurityHeaders(res);
+        res.keep_alive(keepAlive_);
+        res.content_length(answer.file->length());
+        if (!head_ && answer.file->length() > 0) {
+            file_.emplace(std::move(answer.file));
+            readAhead();
+        }
+        send(std::move(res));
+    }
+
+    void startFileBody(bool last) {
+        file_->started = true;
+        file_->last = last;
+        sendPiece();
+    }
+
+    void readAhead() {
+        FileSend& file = *file_;
+        if (file.reading || file.ahead || file.readAt >= file.end) return;
+        file.reading = true;
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(FILE_PIECE, file.end - file.readAt));
+        asio::post(server_.fileReaders(), [self = shared_from_this(), body = file.body, at = file.readAt, size] {
+            auto piece = std::make_shared<std::string>(size, '\0');
+            const bool whole = readFully(body->fd(), piece->data(), size, at);
+            asio::post(*self->server_.loop, [self, piece, whole] { self->onPiece(piece, whole); });
+        });
+    }
+
+    void onPiece(const std::shared_ptr<std::string>& piece, bool whole) {
+        if (closed_ || !file_) return;
+        FileSend& file = *file_;
+        file.reading = false;
+        if (!whole) return close();  // the file was cut short or cannot be read
+        file.readAt += piece->size();
+        file.ahead = piece;
+        if (file.started && !file.writing) sendPiece();
+    }
+
+    // Sends the piece read ahead, and reads the next meanwhile; ends the
+    // answer when every piece has gone.
+    void sendPiece() {
+        FileSend& file = *file_;
+        if (file.ahead) {
+            file.piece = std::move(file.ahead);
+            file.written = 0;
+            file.writing = true;
+            readAhead();
+            return writePiece();
+        }
+        if (file.reading) return;  // the next piece is on its way
+        const bool last = file.last;
+        file_.reset();
+        answered(last);
+    }
+
+    void writePiece() {
+        FileSend& file = *file_;
+        stream_.async_write_some(
+            asio::buffer(file.piece->data() + file.written, file.piece->size() - file.written),
+            [self = shared_from_this(), piece = file.piece](beast::error_code ec, std::size_t n) {
+                if (ec || !self->file_) return self->close();
+                self->written_ += n;
+                FileSend& file = *self->file_;
+                file.written += n;
+                if (file.written < piece->size()) return self->writePiece();
+                file.writing = false;
+                self->sendPiece();
+            });
     }
 
     // Ends the connection after the last answer. The server stops sending and
@@ -371,6 +588,7 @@ private:
     // socket closed with unread bytes would reset the connection, and the
     // client could lose the answer.
     void closeAfterAnswer() {
+        enter(Phase::Closing);
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.expires_after(LINGER);
@@ -394,6 +612,15 @@ private:
     bool keepAlive_ = true;
     bool head_ = false;
     std::shared_ptr<PendingAnswer::State> pending_;  // while a route owes the answer
+    std::optional<FileSend> file_;                   // while a file body goes out
+    Phase phase_ = Phase::Waiting;
+    Clock::time_point since_ = Clock::now();  // of the phase
+    asio::steady_timer progressCheck_;  // while an answer goes out
+    std::uint64_t written_ = 0;         // to the connection
+    std::uint64_t takenAtCheck_ = 0;    // by the client, at the last check
+    int answers_ = 0;                   // given on this connection
+    bool closed_ = false;
+    bool left_ = false;  // its place given back
 };
 
 }  // namespace
@@ -431,6 +658,8 @@ void PendingAnswer::answer(HttpResponse response) {
 }
 
 bool PendingAnswer::clientGone() const { return state_ && state_->clientGone; }
+
+FileBody::~FileBody() { ::close(fd_); }
 
 std::string_view HttpRequest::header(std::string_view name) const {
     for (const auto& [n, value] : headers) {
@@ -476,29 +705,37 @@ void ServerState::accept() {
     });
 }
 
+// A connection beyond its address's cap takes the place of one that gives
+// way, or is closed when none does; beyond the cap in all it is closed.
 void ServerState::onAccepted(tcp::socket socket) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
-    if (ec || !admit(remote.address())) return;  // the socket closes here
+    if (ec || open >= limits.connections) return;  // the socket closes here
+    if (const auto held = byAddress.find(remote.address());
+        held != byAddress.end() && held->second.size() >= limits.connectionsPerAddress) {
+        Session* leaving = givingWay(held->second);
+        if (leaving == nullptr) return;
+        leaving->close();
+    }
     std::make_shared<Session>(*this, std::move(socket), remote.address())->start();
 }
 
-bool ServerState::admit(const asio::ip::address& client) {
-    if (open >= limits.connections) return false;
-    std::size_t& fromClient = openByClient[client];
-    if (fromClient >= limits.connectionsPerClient) {
-        if (fromClient == 0) openByClient.erase(client);
-        return false;
+Session* ServerState::givingWay(const std::vector<Session*>& held) {
+    Session* leaving = nullptr;
+    int best = 0;
+    for (Session* session : held) {
+        const int readiness = session->readiness();
+        if (readiness > best || (readiness == best && readiness > 0 && session->since() < leaving->since())) {
+            leaving = session;
+            best = readiness;
+        }
     }
-    ++fromClient;
-    ++open;
-    return true;
+    return leaving;
 }
 
-void ServerState::release(const asio::ip::address& client) {
-    const auto found = openByClient.find(client);
-    if (--found->second == 0) openByClient.erase(found);
-    --open;
+asio::thread_pool& ServerState::fileReaders() {
+    if (!readers) readers.emplace(FILE_READERS);
+    return *readers;
 }
 
 void ServerState::closeEverything() {
@@ -509,6 +746,11 @@ void ServerState::closeEverything() {
     for (Session* session : std::vector<Session*>(sessions.begin(), sessions.end())) session->close();
     // The routes' own waits end, once.
     for (const auto& closing : std::exchange(closingHooks, {})) closing();
+    // The pieces being read are handed to the loop, which drops them.
+    if (readers) {
+        readers->join();
+        readers.reset();
+    }
     loop->restart();
     loop->run();
 }

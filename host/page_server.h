@@ -7,9 +7,16 @@
 // One thread runs every connection on an event loop, so no thread waits on a
 // slow client: a connection that has not sent a request's complete headers
 // within the header deadline is closed however slowly it trickles bytes, and
-// the connections beyond the caps per client address and in all are closed
-// at once. A route (below) can keep a request waiting for an answer that
-// another event gives later, without holding up the loop.
+// an answer goes out as fast as its client takes it, however long that lasts,
+// but a client that takes no byte of it for the progress deadline is closed.
+// One address holds at most a cap of connections: a connection beyond it
+// takes the place of that address's longest-waiting connection that is not in
+// the middle of an answer (idle, or with a request only partly sent), and is
+// closed only when there is none. Beyond the cap in all, a connection is
+// closed at once. A route (below) can keep a request waiting for an answer
+// that another event gives later, without holding up the loop, and can answer
+// with a part of a file, which is read in pieces beside the loop as the client
+// takes them.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +44,9 @@ inline constexpr std::string_view PAGE_CONTENT_SECURITY_POLICY =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
     "style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
 
+// Open connections from one client address, unless `serve` is told otherwise.
+inline constexpr std::size_t CONNECTIONS_PER_ADDRESS = 32;
+
 // How long a client may take and how many connections it may hold. The
 // defaults suit browsers; the tests shorten the times and narrow the caps.
 struct ServerLimits {
@@ -46,10 +56,11 @@ struct ServerLimits {
     std::chrono::milliseconds headerDeadline{5000};
     // For a request's body, once its headers are in.
     std::chrono::milliseconds bodyDeadline{30000};
-    // For the client to take a whole response.
-    std::chrono::milliseconds sendDeadline{60000};
-    std::size_t connectionsPerClient = 32;  // open connections from one address
-    std::size_t connections = 512;          // open connections in all
+    // How long a client may take no byte of a response; a response that keeps
+    // moving has no deadline.
+    std::chrono::milliseconds progressDeadline{60000};
+    std::size_t connectionsPerAddress = CONNECTIONS_PER_ADDRESS;
+    std::size_t connections = 512;  // open connections in all
 };
 
 // A request as a route's handler gets it.
@@ -63,6 +74,27 @@ struct HttpRequest {
     std::string_view header(std::string_view name) const;
 };
 
+// A response body that is a part of an open file: `length` bytes from
+// `offset`. The server reads it in pieces beside its loop as the client takes
+// them, so a large file is never held whole. The descriptor is the body's and
+// closes with it; a file found shorter than the part while it is sent ends the
+// connection (its Content-Length has gone out).
+class FileBody {
+public:
+    FileBody(int fd, std::uint64_t offset, std::uint64_t length) : fd_(fd), offset_(offset), length_(length) {}
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    int fd() const { return fd_; }
+    std::uint64_t offset() const { return offset_; }
+    std::uint64_t length() const { return length_; }
+
+private:
+    int fd_;
+    std::uint64_t offset_, length_;
+};
+
 // A route's answer. The server adds the security headers, Content-Length and
 // Connection; to a HEAD request no body is sent, and a Content-Length the
 // route gives stays.
@@ -70,6 +102,8 @@ struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When set, the body instead of `body` (its length is the Content-Length).
+    std::shared_ptr<const FileBody> file;
 };
 
 // The answer still owed to a request that a route has taken. Its handler keeps

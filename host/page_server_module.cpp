@@ -18,8 +18,8 @@
 // desktop program's releases.
 struct CorvanaPageServer {
     CorvanaPageServer(std::vector<corvana::host::Resource> files, const std::optional<std::string>& rewriteService,
-                      const std::optional<std::string>& desktopDir)
-        : resources(std::move(files)), server(resources) {
+                      const std::optional<std::string>& desktopDir, const corvana::host::ServerLimits& limits)
+        : resources(std::move(files)), server(resources, limits) {
         corvana::host::serveRewriteService(server, rewriteService);
         corvana::host::serveDesktopFiles(server, desktopDir);
     }
@@ -36,7 +36,7 @@ void tell(CorvanaTextSink sink, void* context, const std::exception& e) {
 
 CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, const char* rewriteService,
                                 size_t rewriteServiceLength, const char* desktopDir, size_t desktopDirLength,
-                                CorvanaTextSink refusal, void* context) {
+                                size_t connectionsPerAddress, CorvanaTextSink refusal, void* context) {
     try {
         std::vector<corvana::host::Resource> files;
         files.reserve(count);
@@ -49,7 +49,9 @@ CorvanaPageServer* createServer(const CorvanaResource* resources, size_t count, 
         if (rewriteService != nullptr) service.emplace(rewriteService, rewriteServiceLength);
         std::optional<std::string> desktop;
         if (desktopDir != nullptr) desktop.emplace(desktopDir, desktopDirLength);
-        return new CorvanaPageServer(std::move(files), service, desktop);
+        corvana::host::ServerLimits limits;
+        limits.connectionsPerAddress = connectionsPerAddress;
+        return new CorvanaPageServer(std::move(files), service, desktop, limits);
     } catch (const std::exception& e) {
         tell(refusal, context, e);
         return nullptr;

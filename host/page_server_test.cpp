@@ -3,10 +3,16 @@
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -405,52 +411,205 @@ TEST(PageServer, ClosesAClientWhoseHeadersMissTheDeadline) {
     EXPECT_EQ(res->body, fixtureFile("/about.html"));
 }
 
-// Connections beyond the cap of one address, or the cap in all, are closed
-// unanswered; the connections held go on being served, and so do other
-// clients while there is room; a closed connection frees its place.
-TEST(PageServer, CapsConnectionsPerClientAndInAll) {
+// At its address's cap, a new connection takes the place of that address's
+// connection that has waited longest for a request, idle after an answer or
+// with a request only partly sent; the others, and other addresses, go on.
+TEST(PageServer, ANewConnectionTakesThePlaceOfItsAddressLongestWaiting) {
+    ServerLimits limits;
+    limits.connectionsPerAddress = 3;
     const struct {
         std::string_view name;
-        std::size_t perClient;
-        std::size_t inAll;
-        std::vector<std::string> held;  // the addresses of the connections held open
-        std::string refused;            // an address whose next connection is refused
-        std::string served;             // an address whose next connection is served
+        std::string opening;  // what each held connection has sent
+        std::string rest;     // what completes its request
     } cases[] = {
-        {"per client", 3, 100, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}, "127.0.0.2", "127.0.0.3"},
-        {"in all", 3, 4, {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4"}, "127.0.0.5", ""},
+        {"idle after an answer", TestConnection::requestText("GET", "/"), TestConnection::requestText("GET", "/about")},
+        {"half-open", "GET /ab", "out HTTP/1.1\r\nHost: x\r\n\r\n"},
     };
     for (const auto& c : cases) {
-        ServerLimits limits;
-        limits.connectionsPerClient = c.perClient;
-        limits.connections = c.inAll;
         const RunningPageServer server(pageResources(), limits);
         std::vector<TestConnection> held;
-        for (const std::string& address : c.held) {
-            held.emplace_back(server.port(), address);
-            ASSERT_TRUE(held.back().request("GET", "/")) << c.name;  // counted once answered
+        for (int i = 0; i < 3; ++i) {
+            held.emplace_back(server.port(), "127.0.0.2");
+            ASSERT_TRUE(held.back().send(c.opening)) << c.name;
+            if (c.opening.ends_with("\r\n\r\n")) ASSERT_TRUE(held.back().receive()) << c.name;
+            std::this_thread::sleep_for(20ms);  // an order of waiting
         }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TestConnection excess(server.port(), c.refused);
-            excess.send(TestConnection::requestText("GET", "/"));
-            EXPECT_FALSE(excess.receive()) << c.name;
-            EXPECT_TRUE(excess.closedWithin(2s)) << c.name;
+        TestConnection newcomer(server.port(), "127.0.0.2");
+        const auto answer = newcomer.request("GET", "/");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->body, fixtureFile("/index.html")) << c.name;
+        EXPECT_TRUE(held[0].closedWithin(2s)) << c.name;
+        for (std::size_t i = 1; i < held.size(); ++i) {
+            ASSERT_TRUE(held[i].send(c.rest)) << c.name;
+            const auto late = held[i].receive();
+            ASSERT_TRUE(late) << c.name << " " << i;
+            EXPECT_EQ(late->body, fixtureFile("/about.html")) << c.name << " " << i;
         }
-        if (!c.served.empty()) {
-            TestConnection other(server.port(), c.served);
-            EXPECT_TRUE(other.request("GET", "/")) << c.name;
-        }
-        for (auto& connection : held) EXPECT_TRUE(connection.request("GET", "/about")) << c.name;
-        // One held connection closes: its place goes to the refused address.
-        held.pop_back();
-        bool servedAgain = false;
-        for (const auto start = Clock::now(); !servedAgain && Clock::now() - start < 5s;) {
-            TestConnection again(server.port(), c.refused);
-            servedAgain = again.request("GET", "/").has_value();
-            if (!servedAgain) std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_TRUE(servedAgain) << c.name;
+        EXPECT_TRUE(TestConnection(server.port(), "127.0.0.3").request("GET", "/")) << c.name;
     }
+}
+
+// A connection in the middle of an answer never gives way: when all of an
+// address's are, its next connection is closed unanswered, until one ends.
+// Beyond the cap in all, a connection is closed whatever its address.
+TEST(PageServer, ConnectionsInTheMiddleOfAnAnswerKeepTheirPlace) {
+    std::mutex lock;
+    std::vector<PendingAnswer> owed;
+    ServerLimits limits;
+    limits.connectionsPerAddress = 2;
+    limits.connections = 3;
+    const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
+        s.route("/api/slow", [&](HttpRequest, PendingAnswer answer) {
+            const std::lock_guard guard(lock);
+            owed.push_back(std::move(answer));
+        });
+    });
+    std::vector<TestConnection> busy;
+    for (int i = 0; i < 2; ++i) {
+        busy.emplace_back(server.port(), "127.0.0.2");
+        ASSERT_TRUE(busy.back().send(TestConnection::requestText("GET", "/api/slow")));
+    }
+    for (auto start = Clock::now(); Clock::now() - start < 5s; std::this_thread::sleep_for(10ms)) {
+        const std::lock_guard guard(lock);
+        if (owed.size() == 2) break;
+    }
+    TestConnection refused(server.port(), "127.0.0.2");
+    refused.send(TestConnection::requestText("GET", "/"));
+    EXPECT_FALSE(refused.receive());
+    EXPECT_TRUE(refused.closedWithin(2s));
+
+    {
+        TestConnection third(server.port(), "127.0.0.3");  // the last place in all
+        ASSERT_TRUE(third.request("GET", "/"));
+        TestConnection beyondAll(server.port(), "127.0.0.4");
+        beyondAll.send(TestConnection::requestText("GET", "/"));
+        EXPECT_FALSE(beyondAll.receive());
+        EXPECT_TRUE(beyondAll.closedWithin(2s));
+    }
+
+    {
+        const std::lock_guard guard(lock);
+        for (auto& answer : owed) answer.answer({200, {}, "done"});
+    }
+    for (auto& connection : busy) {
+        const auto res = connection.receive();
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, "done");
+    }
+    // Idle again, the first gives way to a newcomer from its address (once
+    // the third's place in all is free).
+    bool served = false;
+    for (const auto start = Clock::now(); !served && Clock::now() - start < 5s;) {
+        TestConnection newcomer(server.port(), "127.0.0.2");
+        served = newcomer.request("GET", "/about").has_value();
+        if (!served) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(served);
+    const bool firstClosed = busy[0].closedWithin(1s), secondClosed = busy[1].closedWithin(1s);
+    EXPECT_NE(firstClosed, secondClosed);
+}
+
+// A call centre behind one address (a reverse proxy, NAT): 100 browsers on
+// kept connections beside 64 half-open connections, all from that address,
+// under the default cap. No request is lost: a kept connection may close
+// between two answers (the browser then asks again on a new one, as browsers
+// do), but a new connection is never closed before its answer, and a normal
+// request among the half-open ones is answered at once.
+TEST(PageServer, ACallCentreBehindOneAddressLosesNoRequest) {
+    const RunningPageServer server(pageResources());
+    const std::string address = "127.0.0.2";
+    std::vector<TestConnection> halfOpen;
+    for (int i = 0; i < 64; ++i) {
+        halfOpen.emplace_back(server.port(), address);
+        ASSERT_TRUE(halfOpen.back().send("GET /index.ht"));
+    }
+    const auto start = Clock::now();
+    const auto first = TestConnection(server.port(), address).request("GET", "/");
+    EXPECT_LT(Clock::now() - start, 1s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, fixtureFile("/index.html"));
+
+    constexpr int CLIENTS = 100;
+    constexpr int REQUESTS_EACH = 20;
+    const std::string page = fixtureFile("/index.html"), about = fixtureFile("/about.html");
+    std::atomic<int> answered{0}, lost{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < CLIENTS; ++client) {
+        clients.emplace_back([&, client] {
+            std::optional<TestConnection> connection;
+            int answeredHere = 0;
+            for (int k = 0; k < REQUESTS_EACH; ++k) {
+                const bool home = (client + k) % 2 == 0;
+                for (int attempt = 0;; ++attempt) {
+                    if (!connection) {
+                        connection.emplace(server.port(), address);
+                        answeredHere = 0;
+                    }
+                    const auto res = connection->request("GET", home ? "/" : "/about");
+                    if (res && res->status == 200 && res->body == (home ? page : about)) {
+                        ++answered;
+                        ++answeredHere;
+                        break;
+                    }
+                    connection.reset();
+                    if (answeredHere == 0 || res || attempt >= 3) {  // a new connection closed, or a wrong answer
+                        ++lost;
+                        break;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : clients) thread.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(answered, CLIENTS * REQUESTS_EACH);
+}
+
+// An answer goes out as fast as its client takes it: a slow transfer that
+// keeps moving lasts as long as it needs; a client that takes nothing for the
+// progress deadline is closed. A file body is the part of the file asked.
+TEST(PageServer, AnAnswerHasADeadlineOnProgressNotOnItsLength) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corvana-file-body-" + std::to_string(getpid()));
+    std::string bytes(6 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+    std::ofstream(file, std::ios::binary) << bytes;
+    ServerLimits limits;
+    limits.progressDeadline = 300ms;
+    const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
+        s.route("/file/", [&](HttpRequest request, PendingAnswer answer) {
+            const bool part = request.target == "/file/part";
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            answer.answer({200, {{"Content-Type", "application/octet-stream"}}, {},
+                           std::make_shared<FileBody>(fd, part ? 1000 : 0, part ? 70000 : bytes.size())});
+        });
+    });
+    const auto head = fetch(server.port(), "HEAD", "/file/whole");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->header("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_EQ(head->body, "");
+
+    // About 2 s at 3 MB/s, many times the deadline.
+    TestConnection slow(server.port(), "127.0.0.1", 32 * 1024);
+    ASSERT_TRUE(slow.send(TestConnection::requestText("GET", "/file/whole")));
+    slow.limitReading(3'000'000);
+    const auto start = Clock::now();
+    const auto whole = slow.receive(false, 20s);
+    ASSERT_TRUE(whole);
+    EXPECT_GT(Clock::now() - start, 1s);
+    EXPECT_EQ(whole->header("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(whole->body == bytes);
+    slow.limitReading(0);
+    const auto part = slow.request("GET", "/file/part");  // the connection goes on
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(part->body == bytes.substr(1000, 70000));
+
+    TestConnection stopped(server.port(), "127.0.0.1", 32 * 1024);
+    ASSERT_TRUE(stopped.send(TestConnection::requestText("GET", "/file/whole")));
+    std::this_thread::sleep_for(1500ms);  // takes nothing meanwhile
+    EXPECT_FALSE(stopped.receive(false, 5s));
+    EXPECT_TRUE(stopped.closedWithin(2s));
+    std::filesystem::remove(file);
 }
 
 // A route's handler keeps the request and answers it later from another
@@ -504,7 +663,7 @@ TEST(PageServer, ARouteLearnsThatItsClientHasGone) {
     std::mutex lock;
     std::vector<PendingAnswer> taken;
     ServerLimits limits;
-    limits.connectionsPerClient = 1;
+    limits.connectionsPerAddress = 1;
     const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
         s.route("/api/slow", [&](HttpRequest, PendingAnswer answer) {
             const std::lock_guard guard(lock);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -76,12 +77,15 @@ struct HttpReply {
 };
 
 // One connection to the server, opened from the loopback address `from`
-// (the server tells its clients apart by their addresses).
+// (the server tells its clients apart by their addresses), with a receive
+// buffer of `receiveBuffer` bytes when above 0 (a slow line's client keeps
+// little in flight).
 class TestConnection {
 public:
-    explicit TestConnection(int port, const std::string& from = "127.0.0.1") {
+    explicit TestConnection(int port, const std::string& from = "127.0.0.1", int receiveBuffer = 0) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) throw std::runtime_error("socket");
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         inet_pton(AF_INET, from.c_str(), &local.sin_addr);
@@ -99,8 +103,17 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     TestConnection(TestConnection&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), closed_(other.closed_) {}
+        : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), closed_(other.closed_),
+          rate_(other.rate_), rateStart_(other.rateStart_), readSince_(other.readSince_) {}
     TestConnection& operator=(TestConnection&&) = delete;
+
+    // From now on takes at most `bytesPerSecond` from the server, as a slow
+    // line does (0: all that comes).
+    void limitReading(std::size_t bytesPerSecond) {
+        rate_ = bytesPerSecond;
+        rateStart_ = std::chrono::steady_clock::now();
+        readSince_ = 0;
+    }
 
     bool send(std::string_view bytes) {
         while (!bytes.empty()) {
@@ -173,22 +186,38 @@ private:
     // Reads what has come, waiting until `deadline`; false at the end of the
     // stream, on an error and at the deadline.
     bool readMore(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        std::size_t room = 65536;
+        if (rate_ > 0) {
+            const double allowed = static_cast<double>(rate_) * std::chrono::duration<double>(now - rateStart_).count() -
+                                   static_cast<double>(readSince_);
+            if (allowed < 1) {
+                if (left.count() <= 0) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return true;
+            }
+            room = std::min(room, static_cast<std::size_t>(allowed));
+        }
         pollfd p{fd_, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
         char chunk[65536];
-        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        const ssize_t n = recv(fd_, chunk, room, 0);
         if (n <= 0) {
             closed_ = n == 0 || errno == ECONNRESET;
             return false;
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
+        readSince_ += static_cast<std::size_t>(n);
         return true;
     }
 
     int fd_ = -1;
     std::string buffer_;
     bool closed_ = false;
+    std::size_t rate_ = 0;  // bytes a second; 0: no limit
+    std::chrono::steady_clock::time_point rateStart_;
+    std::size_t readSince_ = 0;  // bytes read since rateStart_
 };
 
 // One request on a connection of its own.
