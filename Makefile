@@ -84,6 +84,7 @@ bench: deps bench-deps
 	$(MAKE) native
 	./build/native/bench/corvana_bench --out build/bench
 	./build/native/bench/corvana_serve_bench --cli build/native/corvana-report
+	./build/native/bench/corvana_serve_downloads_bench --cli build/native/corvana-report
 	node bench/wasm_bench.mjs --dir build/bench --wasm build/wasm
 	node bench/daily_vs_duckdb.mjs --dir build/bench --native build/native --wasm build/wasm
 	node bench/page_bench.mjs --dir build/bench --cli build/native/corvana-report

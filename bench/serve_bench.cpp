@@ -13,103 +13,42 @@
 //   against the page's resource table.
 // - stall: STALLED connections from 8 addresses send half a request line and
 //   stay; then a client asks for "/": the time to its complete answer.
+// - one address: ONE_ADDRESS_CLIENTS keep-alive clients, all from one address
+//   (as behind a reverse proxy or NAT), make 20 requests each, alone and then
+//   beside STALLED half-open connections from that same address. A client
+//   whose kept connection the server closes between two answers opens another
+//   and asks again, as a browser does; a request whose new connection is
+//   closed before its answer counts as lost (a browser shows an error). Prints
+//   the lost and the resent requests, the latency, and the time to GET / from
+//   that address among the half-open connections.
 //
 //   corvana_serve_bench [--cli PATH-OF-corvana-report] [--clients N] [--requests N] [--stalled N]
-//                       [--rounds N]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+//                       [--rounds N] [--one-address-clients N]
 #include <poll.h>
-#include <signal.h>
 #include <sys/epoll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/child_process.h"
+#include "bench/serve_process.h"
 #include "host/page_resources.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace corvana::bench;
 using corvana::host::Resource;
 
 constexpr double TARGET_P99_MS = 100.0;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// corvana-report serve on a free port, stopped with SIGTERM at the end.
-class ServeProcess {
-public:
-    explicit ServeProcess(const std::string& cli) : process_({cli, "serve", "--port", "0"}) {
-        // "岚枢已启动：http://127.0.0.1:PORT/"
-        const std::string line = process_.readLine();
-        const std::size_t colon = line.rfind(':');
-        if (colon == std::string::npos ||
-            std::from_chars(line.data() + colon + 1, line.data() + line.size(), port_).ec != std::errc()) {
-            throw std::runtime_error("corvana-report serve did not start: " + line);
-        }
-    }
-    ~ServeProcess() { process_.stopWith(SIGTERM); }
-    int port() const { return port_; }
-
-    // The processor time the server has used so far, in seconds.
-    double processorSeconds() const {
-        std::FILE* stat = std::fopen(("/proc/" + std::to_string(process_.pid()) + "/stat").c_str(), "r");
-        if (stat == nullptr) return 0;
-        char text[1024] = {};
-        const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
-        std::fclose(stat);
-        // utime and stime are the 14th and 15th fields; the 2nd, the name, ends with ')'.
-        const char* p = std::strrchr(text, ')');
-        if (p == nullptr || n == 0) return 0;
-        unsigned long utime = 0, stime = 0;
-        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    corvana::host::ChildProcess process_;
-    int port_ = 0;
-};
-
-int connectFrom(const std::string& from, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{}, server{};
-    local.sin_family = server.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    server.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        throw std::runtime_error("cannot connect from " + from);
-    }
-    const int yes = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    return fd;
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) throw std::runtime_error("send failed");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+constexpr int ONE_ADDRESS_REQUESTS_EACH = 20;
+const std::string ONE_ADDRESS = "127.0.0.2";
 
 // One kind of request and the length of its answer's body.
 struct Probe {
@@ -187,10 +126,19 @@ struct LoadFigures {
     std::vector<double> latenciesMs;
     double seconds = 0;
     int reconnections = 0;  // kept connections that the server closed
+    int resent = 0;         // requests asked again after a kept connection closed before their answer
+    int lost = 0;           // requests whose new connection closed before their answer
 };
 
-// `clients` connections kept open, each from an address of its own, `requests` requests in all.
-LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int clients, int requests) {
+// Client i's address.
+using AddressOf = std::function<std::string(std::size_t)>;
+
+std::string ownAddress(std::size_t i) { return "127.0." + std::to_string(i / 200) + "." + std::to_string(10 + i % 200); }
+
+// `clients` connections kept open, each from the address `addressOf` gives
+// it, `requests` requests in all.
+LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int clients, int requests,
+                          const AddressOf& addressOf = ownAddress) {
     struct Client {
         std::string address;
         int fd = -1;
@@ -198,6 +146,8 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
         int left = 0;
         std::size_t probe = 0;
         Clock::time_point sent;
+        int answeredHere = 0;   // on the connection it holds
+        bool askedAgain = false;  // the request under way
     };
     std::vector<Client> all(static_cast<std::size_t>(clients));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -207,21 +157,37 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     auto connectClient = [&](std::size_t i) {
         if (all[i].fd >= 0) close(all[i].fd);
         all[i].fd = connectFrom(all[i].address, port);
+        all[i].answeredHere = 0;
         epoll_event event{EPOLLIN, {.u64 = i}};
         epoll_ctl(epoll, EPOLL_CTL_ADD, all[i].fd, &event);
     };
     LoadFigures figures;
+    // The connection closed before the answer to the request under way: ask
+    // again on a new one. A kept connection may close so; a new one that
+    // does has lost the request (counted once per request).
+    auto askAgain = [&](std::size_t i) {
+        Client& c = all[i];
+        if (c.answeredHere > 0) {
+            ++figures.reconnections;
+            if (!c.askedAgain) ++figures.resent;
+        } else if (!c.askedAgain) {
+            ++figures.lost;
+        }
+        c.askedAgain = true;
+        connectClient(i);
+        if (send(c.fd, probes[c.probe].text.data(), probes[c.probe].text.size(), MSG_NOSIGNAL) < 0) {
+            c.answeredHere = 0;  // noticed on the next read
+        }
+    };
     auto ask = [&](std::size_t i) {
         if (send(all[i].fd, probes[all[i].probe].text.data(), probes[all[i].probe].text.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(probes[all[i].probe].text.size())) {
             return;
         }
-        connectClient(i);
-        ++figures.reconnections;
-        sendAll(all[i].fd, probes[all[i].probe].text);
+        askAgain(i);
     };
     for (std::size_t i = 0; i < all.size(); ++i) {
-        all[i].address = "127.0." + std::to_string(i / 200) + "." + std::to_string(10 + i % 200);
+        all[i].address = addressOf(i);
         all[i].left = requests / clients + (static_cast<int>(i) < requests % clients ? 1 : 0);
         connectClient(i);
     }
@@ -230,6 +196,7 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     auto askNext = [&](std::size_t i) {
         all[i].probe = next++ % probes.size();
         all[i].sent = Clock::now();
+        all[i].askedAgain = false;
         ask(i);
     };
     const auto start = Clock::now();
@@ -258,14 +225,13 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
             }
             if (got <= 0) {
                 if (c.answer.started()) throw std::runtime_error("the server closed a connection mid-answer");
-                connectClient(i);
-                ++figures.reconnections;
-                sendAll(c.fd, probes[c.probe].text);
+                askAgain(i);
                 continue;
             }
             if (c.answer.take({chunk.data(), static_cast<std::size_t>(got)}, probes[c.probe])) {
                 figures.latenciesMs.push_back(millisecondsSince(c.sent));
                 c.answer.clear();
+                ++c.answeredHere;
                 if (--c.left > 0) {
                     askNext(i);
                 } else {
@@ -280,17 +246,30 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     return figures;
 }
 
-// The time to a complete answer to GET / while `stalled` connections hold
-// half a request line; -1 when none came within 30 s.
-double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
-    std::vector<int> fds;
-    for (int i = 0; i < stalled; ++i) {
-        fds.push_back(connectFrom("127.0.0." + std::to_string(2 + i % 8), port));
-        sendAll(fds.back(), "GET /index.ht");
+// `count` connections from the addresses `addressOf` gives, each with half a
+// request line sent; closed with the object.
+class HalfOpen {
+public:
+    HalfOpen(int port, int count, const AddressOf& addressOf) {
+        for (int i = 0; i < count; ++i) {
+            fds_.push_back(connectFrom(addressOf(static_cast<std::size_t>(i)), port));
+            sendAll(fds_.back(), "GET /index.ht");
+        }
     }
+    ~HalfOpen() {
+        for (const int fd : fds_) close(fd);
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+// The time to a complete answer to GET / on a new connection from `from`;
+// -1 when none came within 30 s or the connection closed first.
+double pageAnswerMs(int port, const std::string& from, std::size_t pageLength) {
     const Probe page{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false, pageLength};
     const auto start = Clock::now();
-    const int fd = connectFrom("127.0.0.1", port);
+    const int fd = connectFrom(from, port);
     sendAll(fd, page.text);
     Answer answer;
     char chunk[65536];
@@ -300,25 +279,28 @@ double stallAnswerMs(int port, int stalled, std::size_t pageLength) {
         const int waitMs = static_cast<int>(30'000 - millisecondsSince(start));
         if (waitMs <= 0 || poll(&p, 1, waitMs) <= 0) break;
         const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0) throw std::runtime_error("the server closed the connection");
+        if (got <= 0) break;
         if (answer.take({chunk, static_cast<std::size_t>(got)}, page)) ms = millisecondsSince(start);
     }
     close(fd);
-    for (const int s : fds) close(s);
     return ms;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
+std::string stalledAddress(std::size_t i) { return "127.0.0." + std::to_string(2 + i % 8); }
+std::string oneAddress(std::size_t) { return ONE_ADDRESS; }
+
+void printOneAddressLoad(const char* title, const LoadFigures& load, int clients) {
+    const int requests = clients * ONE_ADDRESS_REQUESTS_EACH;
+    std::printf("  %-34s lost %d of %d, resent %d; latency median %.2f ms, p99 %.2f ms, worst %.2f ms (%.2f s)\n",
+                title, load.lost, requests, load.resent, percentile(load.latenciesMs, 0.5),
+                percentile(load.latenciesMs, 0.99), percentile(load.latenciesMs, 1.0), load.seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string cli = CORVANA_REPORT_CLI_PATH;
-    int clients = 200, requests = 5000, stalled = 64, rounds = 5;
+    int clients = 200, requests = 5000, stalled = 64, rounds = 5, oneAddressClients = 100;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--cli") cli = argv[i + 1];
@@ -326,6 +308,7 @@ int main(int argc, char** argv) {
         else if (option == "--requests") requests = std::atoi(argv[i + 1]);
         else if (option == "--stalled") stalled = std::atoi(argv[i + 1]);
         else if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--one-address-clients") oneAddressClients = std::max(1, std::atoi(argv[i + 1]));
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -373,18 +356,14 @@ int main(int argc, char** argv) {
         for (const double tail : tails) std::printf(" %.1f", tail);
         std::printf(" ms\n");
         std::printf("  server processor %8.1f us a request (all rounds)\n", serverSeconds * 1e6 / (rounds * requests));
-        double load1 = 0;
-        if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-            if (std::fscanf(f, "%lf", &load1) != 1) load1 = 0;
-            std::fclose(f);
-        }
-        std::printf("  machine load     %8.2f (1-minute average, %ld processors)\n", load1, sysconf(_SC_NPROCESSORS_ONLN));
+        printMachineLoad();
 
         const std::size_t pageLength = corvana::host::findResource(page, "/")->size;
         std::printf("serve, stall: %d connections from 8 addresses hold half a request line; then GET /\n", stalled);
         std::vector<double> stalls;
         for (int round = 0; round < 5; ++round) {
-            stalls.push_back(stallAnswerMs(serve.port(), stalled, pageLength));
+            const HalfOpen halfOpen(serve.port(), stalled, stalledAddress);
+            stalls.push_back(pageAnswerMs(serve.port(), "127.0.0.1", pageLength));
             if (stalls.back() < 0) {
                 std::printf("  no answer within 30 s\n");
                 return 0;
@@ -392,6 +371,32 @@ int main(int argc, char** argv) {
         }
         std::printf("  time to the complete answer  median %.2f ms, worst %.2f ms (5 rounds)\n", percentile(stalls, 0.5),
                     percentile(stalls, 1.0));
+
+        // Each case on a server of its own, so that none inherits another's connections.
+        std::printf("serve, one address: %d keep-alive clients from %s, %d requests each\n", oneAddressClients,
+                    ONE_ADDRESS.c_str(), ONE_ADDRESS_REQUESTS_EACH);
+        {
+            const ServeProcess alone(cli);
+            printOneAddressLoad("alone:", keepAliveLoad(alone.port(), probes, oneAddressClients,
+                                                        oneAddressClients * ONE_ADDRESS_REQUESTS_EACH, oneAddress),
+                                oneAddressClients);
+        }
+        {
+            const ServeProcess crowded(cli);
+            const HalfOpen halfOpen(crowded.port(), stalled, oneAddress);
+            const double firstMs = pageAnswerMs(crowded.port(), ONE_ADDRESS, pageLength);
+            const std::string title = "beside " + std::to_string(stalled) + " half-open:";
+            printOneAddressLoad(title.c_str(),
+                                keepAliveLoad(crowded.port(), probes, oneAddressClients,
+                                              oneAddressClients * ONE_ADDRESS_REQUESTS_EACH, oneAddress),
+                                oneAddressClients);
+            if (firstMs < 0) {
+                std::printf("  GET / from %s among the half-open: no answer (the connection was closed or 30 s passed)\n",
+                            ONE_ADDRESS.c_str());
+            } else {
+                std::printf("  GET / from %s among the half-open: %.2f ms\n", ONE_ADDRESS.c_str(), firstMs);
+            }
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvana_serve_bench: %s\n", e.what());
         return 1;
