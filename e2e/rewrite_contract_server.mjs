@@ -28,6 +28,7 @@
 //                  {take: n}                     200, only the first n items
 //                  {delayMs: n}                  waits n ms before answering
 //                  {hold: true}                  waits until release()
+//                  {drop: true}                  closes the connection unanswered
 //                delayMs and hold combine with the others; a step of
 //                {delayMs} or {hold} alone gives the default answer late.
 //
@@ -150,6 +151,7 @@ export async function startContractServer({ plan = {}, host = '127.0.0.1', port 
     const step = queue.length > 0 ? queue.shift() : {};
     if (step.delayMs) await new Promise((resolve) => setTimeout(resolve, step.delayMs));
     if (step.hold) await new Promise((resolve) => held.push(resolve));
+    if (step.drop) return req.socket.destroy();
     if (res.destroyed) return undefined;
     if (step.body !== undefined) return sendText(res, step.status ?? 200, step.body, step.contentType);
     if (step.status !== undefined && (step.status < 200 || step.status > 299)) {

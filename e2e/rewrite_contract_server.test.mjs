@@ -206,6 +206,14 @@ test('a slow answer: delayMs waits, hold waits for release()', async () => {
   });
 });
 
+test('a dropped connection: drop reads the request and closes without an answer', async () => {
+  await withService({ responses: [{ drop: true }] }, async (service) => {
+    await assert.rejects(post(service.url, { records: records(1) }));
+    assert.equal(service.requests().length, 1);
+    assert.equal((await post(service.url, { records: records(1) })).status, 200);
+  });
+});
+
 test('waitForRequests rejects when too few arrive in time', async () => {
   await withService({}, async (service) => {
     await assert.rejects(service.waitForRequests(1, 100), /0 of 1 requests arrived within 100 ms/);

@@ -112,6 +112,23 @@ test('the page is served while a batch waits for the service', async () => {
   assert.equal((await waiting).status, 200);
 });
 
+// A service that reads a batch and drops the connection may have done the
+// batch: serve must not send it again by itself (libcurl would, on a kept
+// connection it reused). The page gets a 502 in Chinese; the cause goes to
+// serve's standard error.
+test('a batch whose connection the service drops is forwarded once', async () => {
+  service.setPlan({ accessCode: 'code 42' });
+  assert.equal((await rewrite(serve.origin, batch, 'code 42')).status, 200);  // leaves a kept connection behind
+  service.setPlan({ accessCode: 'code 42', responses: [{ drop: true }] });
+  const sent = service.requests().length;
+  const dropped = await rewrite(serve.origin, batch, 'code 42');
+  assert.equal(dropped.status, 502);
+  assert.deepEqual(dropped.json, { error: '服务器暂时无法连接改写服务。' });
+  await new Promise((resolve) => setTimeout(resolve, 300));  // a second sending would have come by now
+  assert.equal(service.requests().length, sent + 1);
+  assert.match(serve.output(), /rewrite service: cannot be reached: .+/);
+});
+
 test('nothing of the access code or the records is printed', async () => {
   await rewrite(serve.origin, batch, 'code 42');
   assert.equal(serve.output().includes('code 42'), false);
