@@ -112,4 +112,10 @@ if(CORVANA_TESTS)
            COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update.test.mjs
                    $<TARGET_FILE:corvana-desktop-test> $<TARGET_FILE:corvana-report>)
   set_tests_properties(e2e_desktop_update PROPERTIES TIMEOUT 300 LABELS browser)
+  # e2e_desktop_update_forged: manifests that announce a genuine archive as
+  # what it is not (an older version as newer, another platform's as this one's).
+  add_test(NAME e2e_desktop_update_forged
+           COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
+                   ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update_forged.test.mjs $<TARGET_FILE:corvana-desktop-test>)
+  set_tests_properties(e2e_desktop_update_forged PROPERTIES TIMEOUT 300 LABELS browser)
 endif()
