@@ -23,9 +23,10 @@
 #include "fuzz/fuzz_check.h"
 #include "opinions/opinion_json.h"
 #include "opinions/opinion_model.h"
-#include "opinions/opinion_test_access.h"
+#include "opinions/opinion_state.h"
 #include "output/json_text.h"
 #include "output/message_json.h"
+#include "screen/fresh_copy.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ struct PageMirror {
 // The model and the page's copy show what a fresh model in the same state
 // shows.
 void checkNothingStale(const OpinionModel& model, const OpinionSnapshot& shown, const PageMirror& page) {
-    const auto fresh = OpinionTestAccess::freshCopy(model);
+    const auto fresh = FreshCopy<OpinionModel>::of(model);
     const std::string got = messageToJsonText(shown);
     const std::string expected = messageToJsonText(fresh->snapshot());
     if (got != expected) {

@@ -21,9 +21,10 @@
 
 #include "fuzz/fuzz_check.h"
 #include "output/message_json.h"
+#include "screen/fresh_copy.h"
 #include "update/panel/update_panel_json.h"
 #include "update/panel/update_panel_model.h"
-#include "update/panel/update_panel_test_access.h"
+#include "update/panel/update_panel_state.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void checkSnapshot(const UpdatePanelSnapshot& s) {
 // The model shows what a fresh model in the same state shows.
 void checkNothingStale(const UpdatePanelModel& model, const UpdatePanelSnapshot& shown) {
     const std::string got = messageToJsonText(shown);
-    const std::string expected = messageToJsonText(UpdatePanelTestAccess::freshCopy(model)->snapshot());
+    const std::string expected = messageToJsonText(FreshCopy<UpdatePanelModel>::of(model)->snapshot());
     if (got != expected) {
         std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
         check(false, "the snapshot is the one a fresh model shows in the same state");

@@ -39,7 +39,8 @@ public:
     OpinionFilter filter() const;
 
 private:
-    friend struct OpinionTestAccess;  // opinion_test_access.h, for the tests and the fuzzer
+    template <class>
+    friend struct FreshCopy;  // screen/fresh_copy.h, for the tests and the fuzzer
     std::unique_ptr<OpinionState> state_;
 };
 

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "opinions/opinion_json.h"
-#include "opinions/opinion_test_access.h"
+#include "opinions/opinion_state.h"
 #include "output/json_text.h"
 #include "output/message_json.h"
+#include "screen/fresh_copy.h"
 
 namespace corvana {
 namespace {
@@ -586,7 +587,7 @@ TEST(OpinionModel, AFreshCopyShowsTheSame) {
     screen.dispatch(EditOpinionText{"row-2", "改"});
     screen.dispatch(StartRewriteRun{});
     screen.answer();
-    const auto copy = OpinionTestAccess::freshCopy(screen.model());
+    const auto copy = FreshCopy<OpinionModel>::of(screen.model());
     EXPECT_EQ(messageToJsonText(copy->snapshot()), messageToJsonText(screen.model().snapshot()));
     // The copy goes on with the run where the model stands.
     const SendRewriteRequest send = screen.request();

@@ -34,7 +34,8 @@ public:
     UpdatePanelSnapshot snapshot() const;
 
 private:
-    friend struct UpdatePanelTestAccess;  // update_panel_test_access.h, for the tests and the fuzzer
+    template <class>
+    friend struct FreshCopy;  // screen/fresh_copy.h, for the tests and the fuzzer
     std::unique_ptr<UpdatePanelState> state_;
 };
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "output/message_json.h"
+#include "screen/fresh_copy.h"
 #include "update/panel/update_panel_json.h"
-#include "update/panel/update_panel_test_access.h"
+#include "update/panel/update_panel_state.h"
 
 namespace corvana {
 namespace {
@@ -25,7 +26,7 @@ UpdatePanelModel::Result run(UpdatePanelModel& model, const Actions& actions) {
 
 // The snapshot a fresh model in the model's state shows, as JSON.
 std::string freshSnapshot(const UpdatePanelModel& model) {
-    return messageToJsonText(UpdatePanelTestAccess::freshCopy(model)->snapshot());
+    return messageToJsonText(FreshCopy<UpdatePanelModel>::of(model)->snapshot());
 }
 
 // The steps that lead to the states, inside the desktop host. The first check
