@@ -534,10 +534,13 @@ private:
         if (file.reading || file.ahead || file.readAt >= file.end) return;
         file.reading = true;
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(FILE_PIECE, file.end - file.readAt));
-        asio::post(server_.fileReaders(), [self = shared_from_this(), body = file.body, at = file.readAt, size] {
+        asio::post(server_.fileReaders(), [self = shared_from_this(), body = file.body, at = file.readAt, size]() mutable {
             auto piece = std::make_shared<std::string>(size, '\0');
             const bool whole = readFully(body->fd(), piece->data(), size, at);
-            asio::post(*self->server_.loop, [self, piece, whole] { self->onPiece(piece, whole); });
+            // The session goes back to the loop with the piece: its last owner
+            // must never be this thread.
+            asio::io_context& loop = *self->server_.loop;
+            asio::post(loop, [self = std::move(self), piece, whole] { self->onPiece(piece, whole); });
         });
     }
 
