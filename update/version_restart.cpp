@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "update/archive_install.h"
 #include "update/update_error.h"
@@ -138,6 +140,9 @@ void restartInto(const InstallLayout& layout, const fs::path& folder, const std:
         case Wait::byte:
             try {
                 switchCurrent(layout.root, folder);
+                // The read end stays open until this program has ended: the
+                // new one waits for that before it cleans up.
+                pipe.read = -1;
                 return;
             } catch (const UpdateError& e) {
                 failure = std::string("started, but it cannot be made current: ") + e.what();
@@ -153,7 +158,22 @@ void restartInto(const InstallLayout& layout, const fs::path& folder, const std:
     throw UpdateError("the new version " + folder.string() + " " + failure);
 }
 
-std::optional<int> takeReadyFd() {
+namespace {
+
+// Whether the program at the pipe's other end has let go of it.
+bool starterLetGo(int fd, int timeoutMs) {
+    for (;;) {
+        // A write end reports POLLERR once no read end is open.
+        pollfd entry{fd, 0, 0};
+        const int ready = ::poll(&entry, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    }
+}
+
+}  // namespace
+
+std::optional<ReadyPipe> takeReadyPipe() {
     const char* text = std::getenv(std::string(READY_FD_VARIABLE).c_str());
     if (text == nullptr) return std::nullopt;
     const std::string_view value(text);
@@ -164,10 +184,13 @@ std::optional<int> takeReadyFd() {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags < 0) return std::nullopt;
     ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    return fd;
+    // The starter is this program's parent, unless it has already ended
+    // (then the parent is whoever took this program over).
+    const pid_t parent = ::getppid();
+    return ReadyPipe{fd, starterLetGo(fd, 0) ? 0 : parent};
 }
 
-bool signalReady(int fd) {
+bool signalReady(const ReadyPipe& ready) {
     // A starter that has ended makes the write fail with EPIPE and raise
     // SIGPIPE, which would end this program: the signal is blocked on this
     // thread for the write and taken back if the write raised it.
@@ -180,7 +203,7 @@ bool signalReady(int fd) {
     const char byte = 'x';
     ssize_t written;
     do {
-        written = ::write(fd, &byte, 1);
+        written = ::write(ready.fd, &byte, 1);
     } while (written < 0 && errno == EINTR);
     if (written < 0 && errno == EPIPE && !alreadyPending) {
         const timespec now{0, 0};
@@ -191,21 +214,22 @@ bool signalReady(int fd) {
     return written == 1;
 }
 
-bool waitForStarterToEnd(int fd, std::chrono::milliseconds wait) {
+bool waitForStarterToEnd(const ReadyPipe& ready, std::chrono::milliseconds wait) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + wait;
-    bool ended = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        // A write end reports POLLERR once no read end is open.
-        pollfd entry{fd, 0, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        ended = ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-        break;
+    const auto left = [&] {
+        return static_cast<int>(
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    bool ended = starterLetGo(ready.fd, left());
+    ::close(ready.fd);
+    // The pipe is let go while the starter ends, possibly before its other
+    // files (its folder's mark): the end is certain once this program has
+    // been handed to another parent.
+    while (ended && ready.starter != 0 && ::getppid() == ready.starter) {
+        if (left() == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::close(fd);
     return ended;
 }
 

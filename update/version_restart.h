@@ -11,6 +11,8 @@
 // The new program removes the old version's folder only after the old
 // program has ended (it holds its folder's mark until then): it waits until
 // the pipe's read end, which only the old program holds, is closed.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -28,7 +30,8 @@ inline constexpr std::chrono::milliseconds READY_WAIT{30'000};
 // Starts <folder>/<the layout's executable name> (a new version unpacked
 // under <root>/versions, not current) with `arguments` and waits up to
 // `readyWait` for its byte; once it has come, points `current` at `folder`
-// and returns: the caller then ends with status 0. When the program cannot
+// and returns: the caller then ends with status 0 (the pipe's read end stays
+// open until it has, see above). When the program cannot
 // be started, ends or stays silent, when `cancel` (a descriptor, -1 for none)
 // becomes readable first, or when `current` cannot be switched, the new
 // program is stopped if it still runs, `current` is left as it was, and
@@ -37,17 +40,24 @@ void restartInto(const InstallLayout& layout, const std::filesystem::path& folde
                  const std::vector<std::string>& arguments, std::chrono::milliseconds readyWait = READY_WAIT,
                  int cancel = -1);
 
-// The new program's side: the descriptor named by READY_FD_VARIABLE, taken out
-// of the environment (so no later child sees it) and closed on exec (so no
-// helper process holds it). Nothing when the program was not started so.
-std::optional<int> takeReadyFd();
+// The new program's side of the pipe.
+struct ReadyPipe {
+    int fd = -1;        // the write end
+    pid_t starter = 0;  // the program that started this one; 0 when it had ended already
+};
 
-// Writes the one byte to `fd`; false when the program that started this one
-// has already ended (no SIGPIPE is raised for that).
-bool signalReady(int fd);
+// The descriptor named by READY_FD_VARIABLE, taken out of the environment (so
+// no later child sees it) and closed on exec (so no helper process holds it),
+// and the program that started this one. Nothing when the program was not
+// started so.
+std::optional<ReadyPipe> takeReadyPipe();
 
-// Waits up to `wait` until the program that started this one has ended (the
-// pipe's read end is closed), then closes `fd`. Whether it ended in time.
-bool waitForStarterToEnd(int fd, std::chrono::milliseconds wait);
+// Writes the one byte; false when the program that started this one has
+// already ended (no SIGPIPE is raised for that).
+bool signalReady(const ReadyPipe& ready);
+
+// Waits up to `wait` until the program that started this one has ended, with
+// every file it held closed, then closes the pipe. Whether it ended in time.
+bool waitForStarterToEnd(const ReadyPipe& ready, std::chrono::milliseconds wait);
 
 }  // namespace corvana::update

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,28 +151,45 @@ TEST(ReadyPipe, TheDescriptorIsTakenOnceAndSignalled) {
     } cases[] = {{std::to_string(ends[1]), true}, {"", false}, {"x7", false}, {"7x", false}, {"2", false}, {"987654", false}};
     for (const auto& c : cases) {
         ::setenv(std::string(READY_FD_VARIABLE).c_str(), c.value.c_str(), 1);
-        const std::optional<int> fd = takeReadyFd();
+        const std::optional<ReadyPipe> ready = takeReadyPipe();
         EXPECT_EQ(std::getenv(std::string(READY_FD_VARIABLE).c_str()), nullptr) << c.value;
-        ASSERT_EQ(fd.has_value(), c.taken) << c.value;
-        if (!fd) continue;
-        EXPECT_EQ(*fd, ends[1]);
-        EXPECT_TRUE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC);
-        EXPECT_TRUE(signalReady(*fd));
+        ASSERT_EQ(ready.has_value(), c.taken) << c.value;
+        if (!ready) continue;
+        EXPECT_EQ(ready->fd, ends[1]);
+        EXPECT_EQ(ready->starter, ::getppid());  // its reader is still open
+        EXPECT_TRUE(::fcntl(ready->fd, F_GETFD) & FD_CLOEXEC);
+        EXPECT_TRUE(signalReady(*ready));
         char byte = 0;
         EXPECT_EQ(::read(ends[0], &byte, 1), 1);
         EXPECT_EQ(byte, 'x');
     }
-    EXPECT_FALSE(takeReadyFd());  // not set at all
+    EXPECT_FALSE(takeReadyPipe());  // not set at all
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
 
-    // The starter ends once it has the byte: then the wait is over.
-    std::thread starter([read = ends[0]] {
-        std::this_thread::sleep_for(300ms);
-        ::close(read);
-    });
+// The starter is a child process of the test here, standing for the new
+// program's parent: it holds the read end, and ends with it.
+TEST(ReadyPipe, TheWaitEndsOnceTheStarterHasEnded) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::close(ends[1]);
+        char byte = 0;
+        if (::read(ends[0], &byte, 1) != 1) std::_Exit(1);
+        ::usleep(300'000);
+        std::_Exit(0);
+    }
+    ::close(ends[0]);
+    const ReadyPipe ready{ends[1], starter};
+    EXPECT_TRUE(signalReady(ready));
     const auto begun = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitForStarterToEnd(ends[1], 10'000ms));
+    std::thread reaper([starter] { ::waitpid(starter, nullptr, 0); });
+    // getppid() never names that child: the wait rests on the pipe alone.
+    EXPECT_TRUE(waitForStarterToEnd(ReadyPipe{ends[1], 0}, 10'000ms));
     EXPECT_GE(std::chrono::steady_clock::now() - begun, 250ms);
-    starter.join();
+    reaper.join();
     EXPECT_EQ(::fcntl(ends[1], F_GETFD), -1);  // closed
 }
 
@@ -179,18 +197,25 @@ TEST(ReadyPipe, AStarterThatHasEndedIsNoticedWithoutASignal) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
+    ::setenv(std::string(READY_FD_VARIABLE).c_str(), std::to_string(ends[1]).c_str(), 1);
+    const std::optional<ReadyPipe> ready = takeReadyPipe();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->starter, 0);  // already gone: the parent is not it
     // SIGPIPE's default would end this test program.
-    EXPECT_FALSE(signalReady(ends[1]));
+    EXPECT_FALSE(signalReady(*ready));
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
-    EXPECT_TRUE(waitForStarterToEnd(ends[1], 10'000ms));
+    EXPECT_TRUE(waitForStarterToEnd(*ready, 10'000ms));
 
-    // A starter that stays is waited for no longer than asked.
+    // A starter that stays is waited for no longer than asked: here the
+    // pipe's reader stays open, and then the parent (ctest) goes on.
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    EXPECT_TRUE(signalReady(ends[1]));
-    EXPECT_FALSE(waitForStarterToEnd(ends[1], 200ms));
+    EXPECT_FALSE(waitForStarterToEnd(ReadyPipe{ends[1], 0}, 200ms));
     ::close(ends[0]);
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    EXPECT_FALSE(waitForStarterToEnd(ReadyPipe{ends[1], ::getppid()}, 200ms));
 }
 
 }  // namespace
