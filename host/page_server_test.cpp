@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -571,17 +572,23 @@ TEST(PageServer, ACallCentreBehindOneAddressLosesNoRequest) {
 TEST(PageServer, AnAnswerHasADeadlineOnProgressNotOnItsLength) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("corvana-file-body-" + std::to_string(getpid()));
-    std::string bytes(6 << 20, '\0');
+    // Larger than what the system's buffers hold between the two ends.
+    std::string bytes(32 << 20, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
     std::ofstream(file, std::ios::binary) << bytes;
     ServerLimits limits;
     limits.progressDeadline = 300ms;
+    struct Part {
+        std::uint64_t offset, length;
+    };
+    const std::map<std::string, Part> parts = {
+        {"/file/whole", {0, bytes.size()}}, {"/file/start", {0, 6 << 20}}, {"/file/part", {1000, 70000}}};
     const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
         s.route("/file/", [&](HttpRequest request, PendingAnswer answer) {
-            const bool part = request.target == "/file/part";
+            const Part& part = parts.at(request.target);
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             answer.answer({200, {{"Content-Type", "application/octet-stream"}}, {},
-                           std::make_shared<FileBody>(fd, part ? 1000 : 0, part ? 70000 : bytes.size())});
+                           std::make_shared<FileBody>(fd, part.offset, part.length)});
         });
     });
     const auto head = fetch(server.port(), "HEAD", "/file/whole");
@@ -589,16 +596,16 @@ TEST(PageServer, AnAnswerHasADeadlineOnProgressNotOnItsLength) {
     EXPECT_EQ(head->header("Content-Length"), std::to_string(bytes.size()));
     EXPECT_EQ(head->body, "");
 
-    // About 2 s at 3 MB/s, many times the deadline.
+    // 6 MiB at 3 MB/s: about 2 s, many times the deadline.
     TestConnection slow(server.port(), "127.0.0.1", 32 * 1024);
-    ASSERT_TRUE(slow.send(TestConnection::requestText("GET", "/file/whole")));
+    ASSERT_TRUE(slow.send(TestConnection::requestText("GET", "/file/start")));
     slow.limitReading(3'000'000);
     const auto start = Clock::now();
-    const auto whole = slow.receive(false, 20s);
-    ASSERT_TRUE(whole);
+    const auto first = slow.receive(false, 20s);
+    ASSERT_TRUE(first);
     EXPECT_GT(Clock::now() - start, 1s);
-    EXPECT_EQ(whole->header("Content-Length"), std::to_string(bytes.size()));
-    EXPECT_TRUE(whole->body == bytes);
+    EXPECT_EQ(first->header("Content-Length"), std::to_string(6 << 20));
+    EXPECT_TRUE(first->body == bytes.substr(0, 6 << 20));
     slow.limitReading(0);
     const auto part = slow.request("GET", "/file/part");  // the connection goes on
     ASSERT_TRUE(part);
