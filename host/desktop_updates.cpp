@@ -10,6 +10,15 @@
 #include "update/update_error.h"
 
 namespace corvana::host {
+namespace {
+
+// How long a closing window waits for a restart under way to stop its new version.
+constexpr std::chrono::seconds RESTART_STOP_WAIT{10};
+// How long a restarted program waits for the one that started it to end
+// before it looks for unused versions (that one's folder is kept meanwhile).
+constexpr std::chrono::seconds STARTER_END_WAIT{10};
+
+}  // namespace
 
 // The background thread and what it works with. Shared with the thread, so
 // that it can finish its last operation after the facility is gone.
@@ -22,6 +31,8 @@ struct DesktopUpdates::Worker {
     std::condition_variable queued;
     std::deque<std::function<void()>> tasks;
     bool closing = false;
+    bool restarting = false;  // from the page's request until the restart has ended
+    std::condition_variable restartEnded;
 
     Worker(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log)
         : service(std::move(settings)), toWindow(std::move(toWindow)), exit(std::move(exit)), log(std::move(log)) {}
@@ -40,12 +51,24 @@ struct DesktopUpdates::Worker {
             {
                 std::unique_lock lock(self->mutex);
                 self->queued.wait(lock, [&] { return self->closing || !self->tasks.empty(); });
-                if (self->closing) return;
+                if (self->closing) {
+                    self->restarting = false;  // a restart not begun never will
+                    self->restartEnded.notify_all();
+                    return;
+                }
                 task = std::move(self->tasks.front());
                 self->tasks.pop_front();
             }
             task();
         }
+    }
+
+    void restartDone() {
+        {
+            std::lock_guard lock(mutex);
+            restarting = false;
+        }
+        restartEnded.notify_all();
     }
 
     // Answers `done` on the window's thread.
@@ -83,11 +106,11 @@ DesktopUpdates::DesktopUpdates(update::UpdateSettings settings, ToWindow toWindo
 }
 
 DesktopUpdates::~DesktopUpdates() {
-    {
-        std::lock_guard lock(worker_->mutex);
-        worker_->closing = true;
-    }
+    std::unique_lock lock(worker_->mutex);
+    worker_->closing = true;
     worker_->queued.notify_one();
+    worker_->service.abandonRestart();
+    worker_->restartEnded.wait_for(lock, RESTART_STOP_WAIT, [&] { return !worker_->restarting; });
 }
 
 void DesktopUpdates::check(int timeoutMs, Done done) {
@@ -121,18 +144,35 @@ void DesktopUpdates::downloadAndInstall(Events events, Done done) {
 void DesktopUpdates::version(Done done) { done(jsonText(Json(version_))); }
 
 void DesktopUpdates::restart(Done done) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->restarting = true;
+    }
     worker_->post([w = worker_.get(), done = std::move(done)] {
+        // Done is told last: a closing window waits for it, and the program ends right after.
         try {
             w->service.restart();
             w->endProgram(done);
         } catch (const std::exception& e) {
             w->failed(done, "the restart into the new version", e);
         }
+        w->restartDone();
     });
 }
 
-void DesktopUpdates::removeStaleVersions() {
-    worker_->post([w = worker_.get()] { w->service.removeStaleVersions(); });
+void DesktopUpdates::windowShown(std::optional<update::ReadyPipe> ready) {
+    if (ready && !update::signalReady(*ready)) {
+        worker_->log("corvana-desktop: the program that started this one ended before it could make this version "
+                     "current; the next start runs the current one");
+    }
+    worker_->post([w = worker_.get(), ready] {
+        if (ready) update::waitForStarterToEnd(*ready, STARTER_END_WAIT);
+        const update::StaleVersions stale = w->service.removeStaleVersions();
+        if (stale.deferred) {
+            w->log("corvana-desktop: another copy is installing an update; unused versions are left for a later start");
+        }
+        for (const auto& folder : stale.removed) w->log("corvana-desktop: removed the unused version " + folder.string());
+    });
 }
 
 void DesktopUpdates::logToStandardError(const std::string& line) { std::cerr << line << std::endl; }

@@ -11,6 +11,7 @@
 // Any failure is reported to the page as "failed" and its message logged.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/desktop_bridge.h"
@@ -31,7 +32,9 @@ public:
 
     DesktopUpdates(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log = logToStandardError);
     // Lets go of the background thread: it ends after the operation it is
-    // running, which no longer answers anyone.
+    // running, which no longer answers anyone. A restart waiting for the new
+    // version is abandoned, and waited for, so that the new version is
+    // stopped and its folder removed before the program ends.
     ~DesktopUpdates() override;
 
     void check(int timeoutMs, Done done) override;
@@ -39,8 +42,10 @@ public:
     void version(Done done) override;
     void restart(Done done) override;
 
-    // Removes stale version folders, on the background thread (once the window is up).
-    void removeStaleVersions();
+    // The window is up: tells the program that started this one, through
+    // `ready` (update/version_restart.h), then, on the background thread and
+    // once that program has ended, removes the version folders nobody needs.
+    void windowShown(std::optional<update::ReadyPipe> ready);
 
     static void logToStandardError(const std::string& line);
 

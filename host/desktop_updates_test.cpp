@@ -1,7 +1,10 @@
 #include "host/desktop_updates.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -137,6 +140,11 @@ protected:
         return log_;
     }
 
+    void clearLog() {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+
     fs::path work_, record_;
     ScriptedHttpServer server_;
     TestWindowThread window_;
@@ -231,31 +239,72 @@ TEST_F(DesktopUpdatesTest, OutsideTheVersionsLayoutNothingInstallsOrRestarts) {
                          "corvana-desktop: the restart into the new version failed: " + notInstalled}));
 }
 
-TEST_F(DesktopUpdatesTest, ARestartThatStartsEndsTheProgramWithStatusZero) {
-    const struct {
-        std::string name;
-        std::string script;
-        std::vector<int> exits;
-        std::optional<std::string> value;
-    } cases[] = {
-        {"the program reports that it is up",
-         "#!/bin/sh\nprintf '%s' \"$*\" > \"$CORVANA_TEST_RECORD\"\nprintf x >&\"$CORVANA_UPDATE_READY_FD\"\n", {0},
-         "null"},
-        {"the program ends without a word", "#!/bin/sh\nexit 3\n", {}, std::nullopt},
+TEST_F(DesktopUpdatesTest, ARestartWithoutANewVersionFailsAndTheProgramGoesOn) {
+    auto updates = facility(true);
+    Outcome o;
+    updates->restart(recordAnswer(o));
+    ASSERT_TRUE(wait(o));
+    EXPECT_EQ(o.value, std::nullopt);
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_EQ(log(), std::vector<std::string>{
+                         "corvana-desktop: the restart into the new version failed: no new version is installed to "
+                         "restart into"});
+}
+
+TEST_F(DesktopUpdatesTest, OnceTheWindowIsUpTheStarterIsToldAndUnusedVersionsGoOnceItHasEnded) {
+    const fs::path unused = work_ / "root" / "versions" / "1.0.0-old";
+    const std::string removed = "corvana-desktop: removed the unused version " + unused.string();
+    const auto logged = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            const auto lines = log();
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
     };
-    for (const auto& c : cases) {
-        program(c.script);
-        exits_.clear();
+
+    {
+        // Started by an older version's restart, which ends once it has the byte.
+        fs::create_directories(unused);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         auto updates = facility(true);
-        Outcome o;
-        updates->restart(recordAnswer(o));
-        ASSERT_TRUE(wait(o)) << c.name;
-        EXPECT_EQ(exits_, c.exits) << c.name;
-        EXPECT_EQ(o.value, c.value) << c.name;
-        EXPECT_TRUE(fs::exists(work_ / "root" / "versions" / "1.1.0" / "corvana-desktop")) << c.name;
+        updates->windowShown(update::ReadyPipe{ends[1], 0});
+        char byte = 0;
+        EXPECT_EQ(::read(ends[0], &byte, 1), 1);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(fs::exists(unused));  // the starter still runs: its folder may be this one
+        ::close(ends[0]);
+        EXPECT_TRUE(logged(removed));
+        EXPECT_FALSE(fs::exists(unused));
     }
-    std::ifstream recorded(record_);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(recorded), {}), "--automation");
+    {
+        // The starter was gone before the byte: this version runs, but is not current.
+        clearLog();
+        fs::create_directories(unused);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        auto updates = facility(true);
+        updates->windowShown(update::ReadyPipe{ends[1], 0});
+        EXPECT_TRUE(logged(removed));
+        EXPECT_EQ(log().front(),
+                  "corvana-desktop: the program that started this one ended before it could make this version "
+                  "current; the next start runs the current one");
+    }
+    {
+        // Started as usual while another copy installs: nothing is touched.
+        clearLog();
+        fs::create_directories(unused);
+        const std::optional<update::HeldLock> installing = update::tryLockInstall(work_ / "root");
+        ASSERT_TRUE(installing);
+        auto updates = facility(true);
+        updates->windowShown(std::nullopt);
+        EXPECT_TRUE(logged("corvana-desktop: another copy is installing an update; unused versions are left for a "
+                           "later start"));
+        EXPECT_TRUE(fs::exists(unused));
+    }
 }
 
 }  // namespace
