@@ -150,6 +150,82 @@ export function xdotool(display, ...args) {
   execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
 }
 
+// Asks window `id` to close, as a window manager's close button does: a
+// WM_DELETE_WINDOW message under WM_PROTOCOLS, sent over the X protocol
+// itself (this xdotool has no such command, and the X server runs no window
+// manager). Resolves once the server has handled it.
+export async function closeWindow(display, id) {
+  const socket = net.connect(`/tmp/.X11-unix/X${display.replace(/^:/, '').split('.')[0]}`);
+  let received = Buffer.alloc(0);
+  let wanted = null;
+  socket.on('data', (chunk) => {
+    received = Buffer.concat([received, chunk]);
+    wanted?.();
+  });
+  const read = (length) => new Promise((resolve, reject) => {
+    wanted = () => {
+      if (received.length < length) return;
+      wanted = null;
+      const out = received.subarray(0, length);
+      received = received.subarray(length);
+      resolve(out);
+    };
+    socket.once('error', reject);
+    wanted();
+  });
+  const padded = (text) => Buffer.concat([Buffer.from(text, 'latin1'), Buffer.alloc((4 - (text.length % 4)) % 4)]);
+  // A reply (type 1) of 32 bytes, or an error (type 0).
+  const reply = async (what) => {
+    const head = await read(32);
+    if (head[0] === 0) throw new Error(`the X server refused ${what} (error ${head[1]})`);
+    return head;
+  };
+  const internAtom = async (name) => {
+    const request = Buffer.alloc(8);
+    request.writeUInt8(16, 0);  // InternAtom
+    request.writeUInt16LE(2 + padded(name).length / 4, 2);
+    request.writeUInt16LE(name.length, 4);
+    socket.write(Buffer.concat([request, padded(name)]));
+    return (await reply(`the atom ${name}`)).readUInt32LE(8);
+  };
+
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('error', reject);
+  });
+  try {
+    // Little-endian, protocol 11.0, no authorisation (the test's own Xvfb).
+    const setup = Buffer.alloc(12);
+    setup.write('l', 0, 'latin1');
+    setup.writeUInt16LE(11, 2);
+    socket.write(setup);
+    const accepted = await read(8);
+    if (accepted[0] !== 1) throw new Error(`the X server refused the connection (${accepted[0]})`);
+    await read(accepted.readUInt16LE(6) * 4);
+
+    const protocols = await internAtom('WM_PROTOCOLS');
+    const deleteWindow = await internAtom('WM_DELETE_WINDOW');
+    const send = Buffer.alloc(44);
+    send.writeUInt8(25, 0);  // SendEvent, no propagation, no event mask
+    send.writeUInt16LE(11, 2);
+    send.writeUInt32LE(Number(id), 4);
+    send.writeUInt8(33, 12);  // ClientMessage, 32-bit data
+    send.writeUInt8(32, 13);
+    send.writeUInt32LE(Number(id), 16);
+    send.writeUInt32LE(protocols, 20);
+    send.writeUInt32LE(deleteWindow, 24);  // then CurrentTime (0) and nothing
+    socket.write(send);
+    // GetInputFocus: its reply comes after the event was sent (or an error about it).
+    const focus = Buffer.alloc(4);
+    focus.writeUInt8(43, 0);
+    focus.writeUInt16LE(1, 2);
+    socket.write(focus);
+    await reply('the close message');
+  } finally {
+    socket.destroy();
+  }
+}
+
 // The window's pixels, as rows of RGB ready for a PNG (xwd's dump of a 24-bit
 // TrueColor window). A capture takes a good part of a core for a moment, so a
 // test polling with it should not poll often.
