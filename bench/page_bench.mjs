@@ -37,6 +37,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { keystrokeTiming } from './keystroke_timing.mjs';
+import { mainThreadTasks, responsivenessObservers } from './responsiveness.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 import { fixed, label as figureLabel, median } from './figures.mjs';
 
@@ -45,6 +46,17 @@ const CARD_TARGET = { ms: 100, before: '133 ms' };
 const DAILY_REPORT_TARGET = { ms: 500, before: null };
 const GENERATE_TARGET = { ms: 200, before: '400 to 720 ms' };
 const KEYSTROKE_TARGET = { ms: 8, before: 'about 40 ms with the report shown, under 1 ms without' };
+// What the user feels of a heavy press: no task of the page's thread over
+// 50 ms (a long task), and the press painted within 100 ms of the input
+// (interaction to next paint), on a fresh page and in later rounds alike. The
+// figures before are those of the page that drew and encoded the charts and
+// ran the core on its own thread.
+const LONGEST_TASK_TARGET = { ms: 50, before: 'about 59 ms for the card, about 350 ms for the generate press' };
+const NEXT_PAINT_TARGET = { ms: 100, before: 'about 380 ms' };
+// The presses (or picks) after the first on the same page.
+const LATER_ROUNDS = 2;
+// The models of the later presses, in turn (the first press has RQ6, proposed).
+const LATER_MODELS = ['RQ3', 'RQ6'];
 const WEEKLY_CHARTS = 2;
 // The charts' title font as the page's canvas gets it (at the pictures' scale
 // of 2), for the floor under a generated report.
@@ -112,7 +124,8 @@ function pageInstruments() {
   }
 
   const cardShows = (text) => () =>
-    [...document.querySelectorAll('.file-card')].some((card) => card.textContent.includes(text));
+    [...document.querySelectorAll('.file-card')].some((card) => card.textContent.includes(text) &&
+                                                                !card.classList.contains('is-loading'));
   const reportShown = () => document.querySelector('#report-preview .feishu-report') !== null;
   // The next animation frame and the first task after it. Resolves with the
   // times of `marks` ({name: performance.now()}) and of both, in ms since `startAt`.
@@ -161,11 +174,17 @@ function pageInstruments() {
     armGenerate(charts) {
       this.timing = new Promise((resolve, reject) => {
         let clickAt = null;
+        // A later press replaces the report: the pictures counted are those
+        // of a report element that was not there before the click.
+        let earlier = null;
         window.addEventListener('click', (event) => {
-          if (event.target instanceof Element && event.target.closest('.generate-button')) clickAt = performance.now();
+          if (event.target instanceof Element && event.target.closest('.generate-button')) {
+            clickAt = performance.now();
+            earlier = new Set(document.querySelectorAll('#report-preview .feishu-report img'));
+          }
         }, { capture: true, once: true });
         const pictures = () => [...document.querySelectorAll('#report-preview .feishu-report img')]
-          .filter((image) => image.src.startsWith('data:image/png'));
+          .filter((image) => image.src.startsWith('data:image/png') && !earlier?.has(image));
         const observer = new MutationObserver(() => {
           const alert = document.querySelector('[role=alert]');
           if (alert) {
@@ -267,19 +286,33 @@ async function pickAndTime(page, index, file, what) {
 }
 
 // Runs `start`, waits for the page's timing, and adds what the renderer's
-// main thread did meanwhile (where its counters can be read).
+// main thread did meanwhile (where its counters can be read): its longest
+// task (Chromium's trace), the tasks over 50 ms the page saw, and the
+// interaction to next paint of the press, where there was one (Event Timing).
 async function timedInRenderer(page, failure, start) {
   const renderer = renderers.get(page);
   const before = renderer && rendererCounters(renderer);
-  await start();
-  const times = await page.evaluate(([ms, text]) => Promise.race([
-    window.pageBench.timing,
-    new Promise((_, reject) => setTimeout(() => reject(new Error(`${text} in ${ms} ms`)), ms)),
-  ]), [SHOWN_TIMEOUT_MS, failure]);
+  const watchFrom = await page.evaluate(() => performance.now());
+  const { result: times, tasks } = await mainThreadTasks(page, renderer, async () => {
+    await start();
+    return page.evaluate(([ms, text]) => Promise.race([
+      window.pageBench.timing,
+      new Promise((_, reject) => setTimeout(() => reject(new Error(`${text} in ${ms} ms`)), ms)),
+    ]), [SHOWN_TIMEOUT_MS, failure]);
+  });
   const after = renderer && rendererCounters(renderer);
-  if (!before || !after) return times;
+  await page.evaluate(() => window.responsiveness.settled());
+  const seen = await page.evaluate((from) => window.responsiveness.since(from), watchFrom);
+  const responsiveness = {
+    longestTask: tasks[0] ?? 0,
+    longTasks: seen.longTasks.length,
+    // 0: no entry, under 16 ms (Event Timing keeps none shorter).
+    inp: Math.max(0, ...seen.interactions.map((i) => i.duration)),
+  };
+  if (!before || !after) return { ...times, ...responsiveness };
   return {
     ...times,
+    ...responsiveness,
     cpu: (after.cpuNs - before.cpuNs) / 1e6,
     allThreads: (after.allThreadsNs - before.allThreadsNs) / 1e6,
     waiting: (after.waitNs - before.waitNs) / 1e6,
@@ -299,12 +332,17 @@ async function openPage(page, url) {
 // The card's text once a file is in: "<file name> · <rows>行", rows grouped by thousands.
 const cardText = (file, rows) => `${file} · ${rows.toLocaleString('en-US')}行`;
 
-// A 100,000-row call list for the call-list slot of 交付周报 (the second card).
+// A 100,000-row call list for the call-list slot of 交付周报 (the second card),
+// picked on a fresh page and then again, LATER_ROUNDS times. Returns
+// {fresh, later: [...]}.
 async function timeCallList(page, url, file, rows) {
   await openPage(page, url);
   await page.getByRole('button', { name: '交付周报' }).click();
   await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
-  return pickAndTime(page, 1, file, { card: cardText(file, rows) });
+  const fresh = await pickAndTime(page, 1, file, { card: cardText(file, rows) });
+  const later = [];
+  for (let round = 0; round < LATER_ROUNDS; ++round) later.push(await pickAndTime(page, 1, file, { card: cardText(file, rows) }));
+  return { fresh, later };
 }
 
 // The roster, four call lists and the date; then the sixth file, timed until
@@ -329,11 +367,25 @@ async function openWeeklyFiles(page, url) {
 
 const GENERATE_BUTTON = { name: /生成完整交付周报/ };
 
-// The press of 生成完整交付周报, timed until the report is painted with its charts.
+// The press of 生成完整交付周报, timed until the report is painted with its
+// charts: the first press on a fresh page, then LATER_ROUNDS more. Returns
+// {fresh, later: [...]}.
 async function timeGenerate(page, url) {
   await openWeeklyFiles(page, url);
-  await page.evaluate((charts) => window.pageBench.armGenerate(charts), WEEKLY_CHARTS);
-  return timedInRenderer(page, 'no report', () => page.getByRole('button', GENERATE_BUTTON).click());
+  const press = async () => {
+    await page.evaluate((charts) => window.pageBench.armGenerate(charts), WEEKLY_CHARTS);
+    return timedInRenderer(page, 'no report', () => page.getByRole('button', GENERATE_BUTTON).click());
+  };
+  const fresh = await press();
+  // Each later press is given another model than the report shown, as a
+  // user would change something before generating again: the same inputs
+  // would give the same markup, which the page does not set again.
+  const later = [];
+  for (let round = 0; round < LATER_ROUNDS; ++round) {
+    await page.getByPlaceholder('例如 RQ6').fill(LATER_MODELS[round % LATER_MODELS.length]);
+    later.push(await press());
+  }
+  return { fresh, later };
 }
 
 // Keystrokes in 新车型名称 of 交付周报 with both weekly files loaded: before
@@ -445,7 +497,9 @@ function againstTarget(value, target) {
   return `(target <= ${target.ms} ms: ${verdict}, ${(value / target.ms).toFixed(2)} of target${before})`;
 }
 
-function printTimings(title, timings, target, faultUs) {
+// `interaction`: the timing starts with a press, whose next paint is held
+// against its target.
+function printTimings(title, timings, target, faultUs, { interaction = false } = {}) {
   console.log(title);
   const line = (text, key, unit, digits = 1) => {
     const values = timings.map((t) => t[key]);
@@ -461,6 +515,9 @@ function printTimings(title, timings, target, faultUs) {
   line('renderer main thread ready, waiting for one', 'waiting', 'ms');
   line('renderer, all its threads, on a processor', 'allThreads', 'ms');
   line('renderer minor page faults', 'faults', '  ', 0);
+  line('longest task on the page\'s thread (trace)', 'longestTask', 'ms');
+  line('tasks over 50 ms (PerformanceObserver)', 'longTasks', '  ', 0);
+  line('interaction to next paint (0: under 16 ms)', 'inp', 'ms', 0);
   if (timings[0].faults !== undefined) {
     const faults = median(timings.map((t) => t.faults));
     console.log(`${label('  at this machine\'s cost per fault, about')} ${fixed(faults * faultUs / 1e3, 1, 15)} ms`);
@@ -468,6 +525,16 @@ function printTimings(title, timings, target, faultUs) {
   const painted = median(timings.map((t) => t.painted));
   console.log(`${label('median painted against the target')} ${fixed(painted, 1, 15)} ms  ${againstTarget(painted, target)}`);
   console.log(`${label('every round, painted')} ${timings.map((t) => t.painted.toFixed(0)).join(' ')} ms`);
+  const longest = median(timings.map((t) => t.longestTask));
+  console.log(`${label('median longest task against the target')} ${fixed(longest, 1, 15)} ms  ` +
+              againstTarget(longest, LONGEST_TASK_TARGET));
+  console.log(`${label('every round, longest task')} ${timings.map((t) => t.longestTask.toFixed(0)).join(' ')} ms`);
+  if (timings.some((t) => t.inp > 0) || interaction) {
+    const inp = median(timings.map((t) => t.inp));
+    console.log(`${label('median next paint of the press, target')} ${fixed(inp, 1, 15)} ms  ` +
+                againstTarget(inp, NEXT_PAINT_TARGET));
+    console.log(`${label('every round, next paint of the press')} ${timings.map((t) => t.inp.toFixed(0)).join(' ')} ms`);
+  }
   console.log('');
 }
 
@@ -496,6 +563,7 @@ let failed = false;
 try {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   await context.addInitScript(keystrokeTiming);
+  await context.addInitScript(responsivenessObservers);
   await context.addInitScript(pageInstruments);
   const page = await context.newPage();
   const faultUs = pageFaultMicroseconds();
@@ -508,12 +576,15 @@ try {
     for (const [title, file] of CALL_LISTS) {
       const key = file === 'calls.csv' ? 'utf8' : 'gb18030';
       const bytes = native[key].bytes;
-      const timings = [];
+      const rounds = [];
       for (let round = 0; round < options.rounds; ++round) {
-        timings.push(await timeCallList(page, server.url, file, native[key].rows));
+        rounds.push(await timeCallList(page, server.url, file, native[key].rows));
       }
-      printTimings(`call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`,
-                   timings, CARD_TARGET, faultUs);
+      const timings = rounds.map((r) => r.fresh);
+      const what = `call list to its card (${title}, ${(bytes / MB).toFixed(1)} MB, ${native[key].rows} rows), 交付周报`;
+      printTimings(`${what}, fresh page`, timings, CARD_TARGET, faultUs);
+      printTimings(`${what}, picked again on the same page (${LATER_ROUNDS} times a round)`,
+                   rounds.flatMap((r) => r.later), CARD_TARGET, faultUs);
       const floor = [];
       for (let round = 0; round < options.rounds; ++round) floor.push(await timeFileFloor(page, file));
       printFloor('the floor: the same file read into fresh memory and a line painted, in a blank page, no core',
@@ -531,10 +602,14 @@ try {
 
   if (runs('generate')) {
     const weeklyBytes = WEEKLY_FILES.reduce((sum, file) => sum + readFileSync(inDir(file)).length, 0);
-    const generated = [];
-    for (let round = 0; round < options.rounds; ++round) generated.push(await timeGenerate(page, server.url));
-    printTimings(`the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
-                 `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`, generated, GENERATE_TARGET, faultUs);
+    const rounds = [];
+    for (let round = 0; round < options.rounds; ++round) rounds.push(await timeGenerate(page, server.url));
+    const generated = rounds.map((r) => r.fresh);
+    const what = `the press of 生成完整交付周报 to the report painted with its ${WEEKLY_CHARTS} charts (two files, ` +
+                 `${(weeklyBytes / MB).toFixed(1)} MB in all; times from the click)`;
+    printTimings(`${what}, first press on a fresh page`, generated, GENERATE_TARGET, faultUs, { interaction: true });
+    printTimings(`${what}, later presses on the same page (${LATER_ROUNDS} a round)`, rounds.flatMap((r) => r.later),
+                 GENERATE_TARGET, faultUs, { interaction: true });
     const sizes = await page.evaluate(() => [...document.querySelectorAll('#report-preview .feishu-report img')]
       .map((image) => [image.naturalWidth, image.naturalHeight]));
     const floor = [];
@@ -570,6 +645,7 @@ try {
   if (runs('memory')) {
     // A fresh page in a new renderer: the six daily files loaded once, the report shown.
     const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    await fresh.addInitScript(responsivenessObservers);
     await fresh.addInitScript(pageInstruments);
     const freshPage = await fresh.newPage();
     await timeSixthDailyFile(freshPage, server.url);
