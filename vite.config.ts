@@ -21,6 +21,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
   },
+  // The workers (the workbench's session, the charts) are modules, as the
+  // page starts them: the session's worker imports the core's module.
+  worker: { format: 'es' },
   // Unit tests of the page's plain TypeScript (the views are proven in the
   // browser); the *.test.mjs files elsewhere are Node's own test runner's.
   test: { include: ['page/**/*.test.ts'] },

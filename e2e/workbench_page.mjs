@@ -267,17 +267,19 @@ export async function keepScreenshot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACT_DIR, `${name}.png`), fullPage: true });
 }
 
-// Makes the page wait for the bytes of any picked file named `name` until the
-// test calls window.heldFileReads.release(); heldFileReads.waiting() counts
-// the reads held, heldFileReads.delivered() tells when the last byte was
-// handed over. Call before the page opens (openWorkbench's `prepare`).
-export function holdFileReads(page, name) {
-  return page.addInitScript((heldName) => {
+// Makes every reader of a picked file named `name` wait for its bytes until
+// the test releases them: the page and its workers (the workbench's session
+// reads files in a worker where the page can have one). Returns, once
+// installed, { waiting(): the reads held, release(), delivered(): the last
+// byte was handed over }, each a promise. Call before the page opens
+// (openWorkbench's `prepare`).
+export async function holdFileReads(page, name) {
+  const hold = (heldName) => {
     let release;
     const released = new Promise((resolve) => { release = resolve; });
     let waiting = 0;
     let delivered = false;
-    window.heldFileReads = { release: () => release(), waiting: () => waiting, delivered: () => delivered };
+    globalThis.heldFileReads = { release: () => release(), waiting: () => waiting, delivered: () => delivered };
     const held = (blob) => blob instanceof File && blob.name === heldName;
     const { stream, arrayBuffer } = Blob.prototype;
     Blob.prototype.stream = function holdStream() {
@@ -310,5 +312,17 @@ export function holdFileReads(page, name) {
       delivered = true;
       return bytes;
     };
-  }, name);
+  };
+  const workers = [];
+  page.on('worker', (worker) => workers.push(worker.evaluate(hold, name).then(() => worker, () => null)));
+  await page.addInitScript(hold, name);
+  const inEvery = async (read) => {
+    const realms = [page, ...(await Promise.all(workers)).filter(Boolean)];
+    return Promise.all(realms.map((realm) => realm.evaluate(read).catch(() => undefined)));
+  };
+  return {
+    waiting: async () => (await inEvery(() => globalThis.heldFileReads?.waiting() ?? 0)).reduce((a, b) => a + (b ?? 0), 0),
+    release: () => inEvery(() => globalThis.heldFileReads?.release()),
+    delivered: async () => (await inEvery(() => globalThis.heldFileReads?.delivered() ?? false)).some(Boolean),
+  };
 }

@@ -46,8 +46,9 @@ function longCallList() {
   return file;
 }
 
-test('a daily file read while a weekly tool is shown gives the report on the way back', () =>
-  withWorkbench(env, { prepare: (page) => holdFileReads(page, LONG_NAME) }, async ({ page }) => {
+test('a daily file read while a weekly tool is shown gives the report on the way back', () => {
+  let held;
+  return withWorkbench(env, { prepare: async (page) => { held = await holdFileReads(page, LONG_NAME); } }, async ({ page }) => {
     const longList = longCallList();
     for (const slot of DAILY_SLOTS.slice(0, 5)) await loadFile(page, slot.title, path.join(DAILY_DIR, slot.file));
     await page.getByLabel('日报日期').fill(DAILY_DATE);
@@ -56,13 +57,12 @@ test('a daily file read while a weekly tool is shown gives the report on the way
     const fifth = slotCard(page, DAILY_SLOTS[5].title);
     await fifth.locator('input[type="file"]').setInputFiles(longList);
     await fifth.and(page.locator('[aria-busy="true"]')).waitFor();
-    const reads = await page.evaluate(() => window.heldFileReads.waiting());
-    assert.ok(reads > 0, 'the page is reading the long list');
+    assert.ok(await held.waiting() > 0, 'the page is reading the long list');
 
     await page.getByRole('button', { name: '交付周报' }).click();
     await page.getByText('交付数据统计表', { exact: true }).waitFor();
-    await page.evaluate(() => window.heldFileReads.release());
-    await page.waitForFunction(() => window.heldFileReads.delivered());
+    await held.release();
+    while (!await held.delivered()) await page.waitForTimeout(20);
     // The load finishes in the same task as its last chunk: two frames later
     // the core has the list, still in the weekly tool.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
@@ -79,4 +79,5 @@ test('a daily file read while a weekly tool is shown gives the report on the way
     const saved = await downloadReport(page);
     const expected = cliDocument(dailyArgs(DAILY_DATE, { '--fault-repair': longList }));
     assert.ok(saved.bytes.equals(expected), 'the report of the six files, as the command line writes it');
-  }));
+  });
+});

@@ -131,12 +131,16 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
     }));
 }
 
-test('delivery: typing a model name leaves the shown report\'s elements as they are; generating again replaces them', () =>
+test('delivery: typing a model name leaves the shown report\'s elements as they are; generating again replaces ' +
+     'the blocks that changed', () =>
   withWorkbench(env, {}, async ({ page }) => {
     await generateWeeklyReport(page, 'delivery');
     const shown = await reportElement(page).innerHTML();
-    // A mark on the element itself: any new markup would take it away.
+    // Marks on the report and on its block that names the model: any new
+    // markup would take them away.
+    const modelBlock = reportElement(page).locator('.report-paragraph').filter({ hasText: '汐衡RQ6' });
     await reportElement(page).evaluate((report) => { report.markedWhenShown = true; });
+    await modelBlock.evaluate((block) => { block.markedWhenShown = true; });
     const field = page.getByLabel('新车型名称');
     await field.fill('');
     await field.pressSequentially('QX5');
@@ -144,12 +148,21 @@ test('delivery: typing a model name leaves the shown report\'s elements as they 
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
     assert.equal(await field.inputValue(), 'QX5');
     assert.equal(await reportElement(page).evaluate((report) => report.markedWhenShown), true);
+    assert.equal(await modelBlock.evaluate((block) => block.markedWhenShown), true);
     assert.equal(await reportElement(page).innerHTML(), shown);
 
     await page.locator('.generate-button').click();
     await reportElement(page).filter({ hasText: '汐衡QX5' }).waitFor();
     await chartsShown(page, WEEKLY_KINDS.delivery.charts);
-    assert.equal(await reportElement(page).evaluate((report) => report.markedWhenShown), undefined);
+    const changed = reportElement(page).locator('.report-paragraph').filter({ hasText: '汐衡QX5' });
+    assert.equal(await changed.evaluate((block) => block.markedWhenShown), undefined);
+    // The report shows the new markup as if it had been put in whole.
+    const parsedAgain = await reportElement(page).evaluate((report) => {
+      const fresh = document.createElement('div');
+      fresh.innerHTML = report.outerHTML;
+      return fresh.firstElementChild.isEqualNode(report);
+    });
+    assert.equal(parsedAgain, true);
   }));
 
 // The core's chart drawing replayed on the page's canvas against the same

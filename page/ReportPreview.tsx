@@ -3,14 +3,19 @@
 // it is escaped by the core's HTML writer).
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { PreviewView, WorkbenchAction } from './generated/workbench_messages';
+import { showMarkup } from './report_markup';
 
 // The report's markup, put into the page only when its revision changes: a
 // keystroke elsewhere re-renders the preview but leaves the report's elements
-// (hundreds of thousands of characters for a large week) as they are.
+// (hundreds of thousands of characters for a large week) as they are; and
+// then only its blocks that changed (report_markup.ts).
 function ReportMarkup({ revision, html }: { revision: string; html: string }) {
   const holder = useRef<HTMLDivElement>(null);
+  const shown = useRef('');
   useLayoutEffect(() => {
-    if (holder.current) holder.current.innerHTML = html;
+    if (!holder.current) return;
+    showMarkup(holder.current, shown.current, html);
+    shown.current = html;
   }, [revision]); // a revision names its markup
   return <div ref={holder} class="report-body" />;
 }

@@ -102,6 +102,19 @@ test('every setSize sizes the surface anew, which clears it and resets its setti
   ]);
 });
 
+test('the language, when given, is set on the context after every setSize', () => {
+  const { canvas, calls } = recordingCanvas();
+  replayDrawing(canvas, [...SIZE, ['fillText', '交付', 1, 2], ...SIZE], 'zh-CN');
+  expect(calls).toEqual([
+    ...SIZED,
+    ['lang', 'zh-CN'],
+    ['fillText', '交付', 1, 2],
+    ['size', 1800, 940],
+    ['size', 1800, 940],
+    ['lang', 'zh-CN'],
+  ]);
+});
+
 test('operations before the first setSize draw nothing', () => {
   const { canvas, calls } = recordingCanvas();
   replayDrawing(canvas, [['fillRect', 0, 0, 5, 5], ...SIZE, ['fill']]);

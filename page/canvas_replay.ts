@@ -16,16 +16,22 @@
 export type DrawOp = [name: string, ...args: (string | number)[]];
 export type Drawing = DrawOp[];
 
-// The part of a canvas element that a replay uses.
-export interface ReplayCanvas {
+// The part of a canvas (an element, or an OffscreenCanvas in a worker) that a
+// replay uses.
+export interface ReplaySurface {
   width: number;
   height: number;
   getContext(kind: '2d'): ReplayContext | null;
+}
+
+// A canvas element, which also reads its picture back as a data URI.
+export interface ReplayCanvas extends ReplaySurface {
   toDataURL(type: 'image/png'): string;
 }
 
-// The part of CanvasRenderingContext2D that a replay uses.
-export type ReplayContext = Pick<
+// The part of CanvasRenderingContext2D that a replay uses, and the language
+// its text is shaped for, where the browser has it.
+export type ReplayContext = { lang?: string } & Pick<
   CanvasRenderingContext2D,
   | 'scale'
   | 'fillStyle'
@@ -51,6 +57,16 @@ const MAX_SURFACE_SIDE = 16384;
 // letters and digits also match it better than the default sans serif.
 const YAHEI = '"Microsoft YaHei"';
 const YAHEI_STAND_IN = '"Noto Sans CJK SC"';
+
+// Loads the faces that a chart's text is drawn in (the regular and bold
+// weights), as the first text drawn would: a worker does this when it starts,
+// so that its first chart does not wait for them. Measuring draws nothing.
+export function loadChartFaces(ctx: Pick<CanvasRenderingContext2D, 'font' | 'measureText'>): void {
+  for (const weight of ['', 'bold ']) {
+    ctx.font = `${weight}13px ${YAHEI}, ${YAHEI_STAND_IN}`;
+    ctx.measureText('岚枢 0123456789%');
+  }
+}
 
 function withStandIn(font: string): string {
   return font.includes(YAHEI) && !font.includes(YAHEI_STAND_IN)
@@ -128,8 +144,11 @@ function apply(ctx: ReplayContext, op: DrawOp): void {
 }
 
 // Replays the drawing on the canvas. False when it never got a usable size
-// (then the canvas holds nothing worth reading).
-export function replayDrawing(canvas: ReplayCanvas, drawing: Drawing): boolean {
+// (then the canvas holds nothing worth reading). `lang`, when given, is the
+// language the text is shaped for: a canvas element takes the document's, an
+// OffscreenCanvas in a worker must be told it, or a CJK glyph may take
+// another language's form there.
+export function replayDrawing(canvas: ReplaySurface, drawing: Drawing, lang = ''): boolean {
   let ctx: ReplayContext | null = null;
   for (const op of drawing) {
     if (op[0] === 'setSize') {
@@ -142,6 +161,7 @@ export function replayDrawing(canvas: ReplayCanvas, drawing: Drawing): boolean {
       canvas.height = Math.trunc(height);
       ctx = canvas.getContext('2d');
       if (!ctx) return false;
+      if (lang) ctx.lang = lang;
       continue;
     }
     if (ctx) apply(ctx, op);

@@ -10,7 +10,7 @@ function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
   const perform: EffectPerformers = {
     wait: (ms, then) => void timers.push({ ms, then }),
     scrollIntoView: (id) => void calls.push(['scrollIntoView', id]),
-    drawChart: (surface, drawing) => {
+    drawChart: async (surface, drawing) => {
       calls.push(['drawChart', surface, drawing]);
       return `data:image/png;base64,${surface}`;
     },
@@ -25,26 +25,32 @@ function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
   return { calls, timers, dispatched, run };
 }
 
+// Lets every promise that is already settled run its callbacks.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 const BAR = [['setSize', 1800, 940]] as [string, ...number[]][];
 const PIE = [['setSize', 1520, 880]] as [string, ...number[]][];
 
 describe('charts', () => {
-  test('both drawings are replayed and their images go back under the same report id', () => {
+  test('both drawings are started at once and their images go back together under the same report id', async () => {
     const r = recordingPerformers();
     r.run({ type: 'renderCharts', reportId: 7, bar: BAR, pie: PIE });
     expect(r.calls).toEqual([
       ['drawChart', 'bar', BAR],
       ['drawChart', 'pie', PIE],
     ]);
+    expect(r.dispatched).toEqual([]);
+    await settle();
     expect(r.dispatched).toEqual([
       { type: 'chartImagesRendered', reportId: 7, bar: 'data:image/png;base64,bar', pie: 'data:image/png;base64,pie' },
     ]);
   });
 
-  test('a report without a pie chart sends an empty pie image', () => {
+  test('a report without a pie chart sends an empty pie image', async () => {
     const r = recordingPerformers();
     r.run({ type: 'renderCharts', reportId: 8, bar: BAR, pie: null });
     expect(r.calls).toEqual([['drawChart', 'bar', BAR]]);
+    await settle();
     expect(r.dispatched).toEqual([
       { type: 'chartImagesRendered', reportId: 8, bar: 'data:image/png;base64,bar', pie: '' },
     ]);

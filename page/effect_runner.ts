@@ -11,7 +11,7 @@ export interface EffectPerformers {
   scrollIntoView(elementId: string): void;
   // The drawing replayed on its off-screen surface, as a PNG data URI; "" for
   // no image.
-  drawChart(surface: 'bar' | 'pie', drawing: Drawing): string;
+  drawChart(surface: 'bar' | 'pie', drawing: Drawing): Promise<string>;
   // The document as HTML and the visible text of the report element (the
   // element matching `reportSelector` inside `elementId`) as plain text.
   copyReport(html: string, elementId: string, reportSelector: string): Promise<CopyState>;
@@ -27,12 +27,13 @@ export function runEffect(
     case 'scrollIntoView':
       perform.wait(effect.delayMs, () => perform.scrollIntoView(effect.elementId));
       break;
-    case 'renderCharts': {
-      const bar = perform.drawChart('bar', effect.bar);
-      const pie = effect.pie ? perform.drawChart('pie', effect.pie) : '';
-      dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie });
+    case 'renderCharts':
+      // Both charts are drawn at once; the images go back together.
+      void Promise.all([
+        perform.drawChart('bar', effect.bar),
+        effect.pie ? perform.drawChart('pie', effect.pie) : '',
+      ]).then(([bar, pie]) => dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie }));
       break;
-    }
     case 'copyToClipboard':
       void perform
         .copyReport(effect.html, effect.elementId, effect.reportSelector)

@@ -17,12 +17,12 @@ async function start(root: HTMLElement): Promise<void> {
   refuseStrayDrops(window);
   let sessions: CoreSessions;
   try {
-    sessions = await openCoreSessions();
+    sessions = await openCoreSessions(afterPaint);
   } catch {
     render(<StartFailure />, root);
     return;
   }
-  const store = new WorkbenchStore(sessions.workbench, browserPerformers(), afterPaint);
+  const store = new WorkbenchStore(sessions.workbench, browserPerformers());
   // The open-feedback screen starts empty each time it is entered.
   const openOpinions = () => new OpinionStore(sessions.openOpinions(), browserOpinionPerformers(), afterPaint);
   // The update panel stays across the tools: it is not part of a screen.

@@ -1,22 +1,34 @@
 // Loads the core's WebAssembly module once and opens the sessions on it: the
 // workbench's, which lives as long as the page (the core orders model names
-// with the browser's zh-CN collation), the update panel's, likewise, and a new
-// open-feedback session each time that screen is entered.
+// with the browser's zh-CN collation), in a worker of its own where the page
+// can have one (workbench_worker.ts) and on the page's thread otherwise; the
+// update panel's, likewise for the page's life; and a new open-feedback
+// session each time that screen is entered.
 import createCorvanaCore from 'corvana-core';
 import type { OpinionSession } from './opinions/opinion_session';
 import type { UpdatePanelSession } from './update/update_panel_session';
-import type { WorkbenchSession } from './workbench_session';
+import { sessionPort, type WorkbenchPort } from './workbench_port';
+import { openWorkerPort, type RequestWorker } from './workbench_worker_port';
 
 export interface CoreSessions {
-  readonly workbench: WorkbenchSession;
+  readonly workbench: WorkbenchPort;
   readonly updatePanel: UpdatePanelSession;
   openOpinions(): OpinionSession;
 }
 
-export async function openCoreSessions(): Promise<CoreSessions> {
-  const core = await createCorvanaCore();
+function startWorkbenchWorker(): RequestWorker {
+  return new Worker(new URL('./workbench_worker.ts', import.meta.url), { type: 'module', name: 'workbench' });
+}
+
+// `afterPaint` resolves once the browser has shown the latest snapshot (a
+// load on the page's thread waits for it before the core reads the file).
+export async function openCoreSessions(afterPaint: () => Promise<void>): Promise<CoreSessions> {
+  const [core, inWorker] = await Promise.all([
+    createCorvanaCore(),
+    openWorkerPort(typeof Worker === 'function' ? startWorkbenchWorker : null),
+  ]);
   return {
-    workbench: new core.WorkbenchSession(new Intl.Collator('zh-CN').compare),
+    workbench: inWorker ?? sessionPort(new core.WorkbenchSession(new Intl.Collator('zh-CN').compare), afterPaint),
     updatePanel: new core.UpdatePanelSession(),
     openOpinions: () => new core.OpinionSession(),
   };

@@ -2,8 +2,9 @@ import { describe, expect, test } from 'vitest';
 import type { EffectPerformers } from './effect_runner';
 import dailyEmpty from './fixtures/daily_empty.json';
 import type { PickedFile } from './module_file_read';
-import type { PageUpdate, WorkbenchAction } from './generated/workbench_messages';
+import type { PageUpdate, WorkbenchAction, WorkbenchSnapshot } from './generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
+import { sessionPort, type WorkbenchPort } from './workbench_port';
 import { WorkbenchStore } from './workbench_store';
 
 const INITIAL = (dailyEmpty as PageUpdate).snapshot;
@@ -68,7 +69,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
 const noEffects: EffectPerformers = {
   wait: () => {},
   scrollIntoView: () => {},
-  drawChart: () => '',
+  drawChart: async () => '',
   copyReport: async () => 'done',
   saveFile: () => {},
 };
@@ -121,7 +122,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 describe('the store', () => {
   test('starts from the session snapshot and its markup, and passes each new state to its listeners', () => {
     const { session, received } = fakeSession(undefined, '<article>报告</article>');
-    const store = new WorkbenchStore(session, noEffects, async () => {});
+    const store = new WorkbenchStore(sessionPort(session, async () => {}), noEffects);
     expect(store.state).toEqual({ snapshot: INITIAL, reportHtml: '<article>报告</article>' });
     const seen: string[] = [];
     store.subscribe((s) => seen.push(s.snapshot.mode));
@@ -141,7 +142,7 @@ describe('the store', () => {
   test.each(markupSteps)('the report markup is $name', ({ steps }) => {
     let next: string | null = null;
     const { session } = fakeSession(() => ({ reportHtml: next }));
-    const store = new WorkbenchStore(session, noEffects, async () => {});
+    const store = new WorkbenchStore(sessionPort(session, async () => {}), noEffects);
     const held: string[] = [];
     store.subscribe((s) => held.push(s.reportHtml));
     for (const [sent] of steps) {
@@ -151,7 +152,7 @@ describe('the store', () => {
     expect(held).toEqual(steps.map(([, holds]) => holds));
   });
 
-  test('effects run after the new state is out, and their outcomes go back to the session', () => {
+  test('effects run after the new state is out, and their outcomes go back to the session', async () => {
     const bar = [['setSize', 10, 10]] as [string, ...number[]][];
     const { session, received } = fakeSession((action) =>
       action.type === 'generateWeeklyReport'
@@ -159,20 +160,129 @@ describe('the store', () => {
         : {},
     );
     const markupWhenDrawn: string[] = [];
-    const store: WorkbenchStore = new WorkbenchStore(
-      session,
-      {
-        ...noEffects,
-        drawChart: (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
-      },
-      async () => {},
-    );
+    const store: WorkbenchStore = new WorkbenchStore(sessionPort(session, async () => {}), {
+      ...noEffects,
+      drawChart: async (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
+    });
     store.dispatch({ type: 'generateWeeklyReport' });
     expect(markupWhenDrawn).toEqual(['bar:<p>周报</p>']);
+    await settle();
     expect(received).toEqual([
       { type: 'generateWeeklyReport' },
       { type: 'chartImagesRendered', reportId: 3, bar: 'data:image/png;base64,x', pie: '' },
     ]);
+  });
+
+  // A session whose generate answers with a report, its scroll and its
+  // charts, and whose report carries the images once they are in; charts
+  // drawn only when the test says so.
+  function reportWithSlowCharts() {
+    const bar = [['setSize', 10, 10]] as [string, ...number[]][];
+    const scroll = { type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' } as const;
+    let reportId = 0;
+    const fake = fakeSession((action) => {
+      if (action.type === 'generateWeeklyReport') {
+        return {
+          effects: [scroll, { type: 'renderCharts', reportId: ++reportId, bar, pie: null }],
+          reportHtml: `<p>周报${reportId}</p>`,
+        };
+      }
+      if (action.type === 'chartImagesRendered') return { reportHtml: `<p>周报${action.reportId}<img src="${action.bar}"></p>` };
+      return {};
+    });
+    const drawn: ((image: string) => void)[] = [];
+    const seen: string[] = [];
+    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), {
+      ...noEffects,
+      wait: (ms, then) => (seen.push(`wait ${ms}`), then()),
+      scrollIntoView: (id) => void seen.push(`scroll ${id}`),
+      drawChart: () => new Promise<string>((resolve) => drawn.push(resolve)),
+    });
+    store.subscribe((s) => seen.push(s.reportHtml));
+    return { store, received: fake.received, drawn, seen };
+  }
+
+  test('a new report is shown and scrolled to at once; its pictures follow when they are drawn', async () => {
+    const { store, drawn, seen } = reportWithSlowCharts();
+    store.dispatch({ type: 'generateWeeklyReport' });
+    expect(seen).toEqual(['<p>周报1</p>', 'wait 80', 'scroll report-preview']);
+    // Keystrokes meanwhile are handled at once.
+    store.dispatch({ type: 'setModelName', name: 'RQ6' });
+    expect(seen).toHaveLength(4);
+    drawn[0]('data:image/png;base64,x');
+    await settle();
+    expect(seen.at(-1)).toBe('<p>周报1<img src="data:image/png;base64,x"></p>');
+  });
+
+  test('a copy or a save pressed before the pictures are in waits for them, then goes in the order pressed', async () => {
+    const { store, received, drawn } = reportWithSlowCharts();
+    store.dispatch({ type: 'generateWeeklyReport' });
+    store.dispatch({ type: 'copyReport' });
+    store.dispatch({ type: 'downloadReportHtml' });
+    // A second report while the first one's pictures are drawn: the presses wait for both.
+    store.dispatch({ type: 'generateWeeklyReport' });
+    expect(received.map((a) => a.type)).toEqual(['generateWeeklyReport', 'generateWeeklyReport']);
+    drawn[1]('data:image/png;base64,Mg==');
+    await settle();
+    expect(received.map((a) => a.type)).toEqual(['generateWeeklyReport', 'generateWeeklyReport', 'chartImagesRendered']);
+    drawn[0]('data:image/png;base64,MQ==');
+    await settle();
+    expect(received.slice(2)).toEqual([
+      { type: 'chartImagesRendered', reportId: 2, bar: 'data:image/png;base64,Mg==', pie: '' },
+      { type: 'chartImagesRendered', reportId: 1, bar: 'data:image/png;base64,MQ==', pie: '' },
+      { type: 'copyReport' },
+      { type: 'downloadReportHtml' },
+    ]);
+    // With no pictures under way a press goes at once.
+    store.dispatch({ type: 'copyReport' });
+    expect(received.at(-1)).toEqual({ type: 'copyReport' });
+  });
+});
+
+describe('a session that answers later (in a worker)', () => {
+  // A port whose answers the test gives, in the order the session applied the actions.
+  function laterPort() {
+    const waiting: { action: WorkbenchAction; answer: (update: PageUpdate | null) => void }[] = [];
+    const port: WorkbenchPort = {
+      start: { snapshot: INITIAL, effects: [], reportHtml: '' },
+      dispatch: (action, answer) => void waiting.push({ action, answer }),
+      loadSlotFile: async () => {},
+    };
+    const answerNext = (model: string, effects: PageUpdate['effects'] = []) => {
+      const { answer } = waiting.shift()!;
+      const settings = { ...INITIAL.settings, weekly: { model: { value: model } } };
+      answer({ snapshot: { ...INITIAL, settings } as unknown as WorkbenchSnapshot, effects, reportHtml: null });
+    };
+    return { port, waiting, answerNext };
+  }
+  const modelShown = (s: { snapshot: WorkbenchSnapshot }) => s.snapshot.settings.weekly?.model?.value;
+
+  test('only the answer to the last action sent is shown; every answer\'s effects are performed', () => {
+    const { port, answerNext } = laterPort();
+    const scrolled: string[] = [];
+    const store = new WorkbenchStore(port, { ...noEffects, wait: (_, then) => then(), scrollIntoView: (id) => void scrolled.push(id) });
+    const shown: (string | undefined)[] = [];
+    store.subscribe((s) => shown.push(modelShown(s)));
+    store.dispatch({ type: 'setModelName', name: 'R' });
+    store.dispatch({ type: 'setModelName', name: 'RQ' });
+    answerNext('R', [{ type: 'scrollIntoView', delayMs: 80, elementId: 'report-preview' }]);
+    expect(shown).toEqual([]); // "R" would undo the "Q" typed since
+    expect(scrolled).toEqual(['report-preview']);
+    expect(modelShown(store.state)).toBe('R');
+    answerNext('RQ');
+    expect(shown).toEqual(['RQ']);
+  });
+
+  test('a failed answer lets the next ones through', () => {
+    const { port, waiting } = laterPort();
+    const store = new WorkbenchStore(port, noEffects);
+    const shown: number[] = [];
+    store.subscribe(() => shown.push(waiting.length));
+    store.dispatch({ type: 'generateWeeklyReport' });
+    store.dispatch({ type: 'setModelName', name: 'RQ6' });
+    waiting.shift()!.answer(null);
+    waiting.shift()!.answer(null);
+    expect(shown).toEqual([0]);
   });
 });
 
@@ -180,7 +290,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   test('shows the card working, fills a lent buffer while the browser paints, then hands the buffer over', async () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
-    const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
+    const store = new WorkbenchStore(sessionPort(fake.session, afterPaint), noEffects);
     // Between the chunks the page goes on: another action moves the module's memory.
     const file = pickedFile(kind, '班表.csv', [[0xef, 0xbb, 0xbf], [0x41, 0x2c], [0x42]], {
       beforeChunk: (i) => i === 1 && store.dispatch({ type: 'setReportDate', date: '2025-11-03' }),
@@ -201,7 +311,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
 
   test('an empty file is handed over as an empty buffer', async () => {
     const fake = fakeSession();
-    const store = new WorkbenchStore(fake.session, noEffects, async () => {});
+    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), noEffects);
     await store.loadSlotFile('stats', pickedFile(kind, 'empty.csv', []));
     expect(fake.received.at(-1)).toEqual({
       type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1, readFailed: false,
@@ -212,7 +322,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   test('finishes under the mode in which it started', async () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
-    const store = new WorkbenchStore(fake.session, noEffects, afterPaint);
+    const store = new WorkbenchStore(sessionPort(fake.session, afterPaint), noEffects);
     const loading = store.loadSlotFile('stats', pickedFile(kind, 'stats.csv', [[0x41]]));
     store.dispatch({ type: 'switchMode', mode: 'afterSales' });
     paint();
@@ -242,7 +352,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   ];
   test.each(failedReads)('finishes as a failed read when $name', async ({ file, session, buffer }) => {
     const fake = fakeSession();
-    const store = new WorkbenchStore({ ...fake.session, ...session }, noEffects, async () => {});
+    const store = new WorkbenchStore(sessionPort({ ...fake.session, ...session }, async () => {}), noEffects);
     const picked = file();
     await store.loadSlotFile('details', picked);
     expect(fake.received.at(-1)).toEqual({
@@ -258,7 +368,7 @@ test('a byte stream reads the next chunk while the page copies one into the modu
   const steps: string[] = [];
   const lentBytes = fake.session.lentBytes.bind(fake.session);
   fake.session.lentBytes = (handle) => (steps.push('copy'), lentBytes(handle));
-  const store = new WorkbenchStore(fake.session, noEffects, async () => {});
+  const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), noEffects);
   const file = pickedFile('bytes', 'calls.csv', [[0x41], [0x42], [0x43]], { beforeChunk: (i) => steps.push(`read ${i}`) });
   await store.loadSlotFile('details', file);
   expect(steps).toEqual(['read 0', 'read 1', 'copy', 'read 2', 'copy', 'read 3', 'copy']);

@@ -1,10 +1,17 @@
-// The page's side of the workbench: it forwards actions to the core's session,
-// keeps the latest snapshot and report markup for the views and performs the
-// effects that come back. It holds no rule: what a snapshot shows is the core's.
+// The page's side of the workbench: it forwards actions to the core's session
+// (through a port: on the page's thread or in a worker), keeps the latest
+// snapshot and report markup for the views and performs the effects that come
+// back. It holds no rule: what a snapshot shows is the core's.
 import { runEffect, type EffectPerformers } from './effect_runner';
-import { readFileIntoModule, type PickedFile } from './module_file_read';
-import type { PageUpdate, SourceKind, WorkbenchAction, WorkbenchSnapshot } from './generated/workbench_messages';
-import type { WorkbenchSession } from './workbench_session';
+import type { PickedFile } from './module_file_read';
+import type {
+  PageUpdate,
+  SourceKind,
+  WorkbenchAction,
+  WorkbenchEffect,
+  WorkbenchSnapshot,
+} from './generated/workbench_messages';
+import type { WorkbenchPort } from './workbench_port';
 
 // What the views render: the snapshot, and the markup of the report it shows.
 // The session sends the markup only when it changed (the snapshot's
@@ -17,15 +24,17 @@ export interface ScreenState {
 export class WorkbenchStore {
   private current: ScreenState;
   private readonly listeners = new Set<(state: ScreenState) => void>();
+  // Actions sent and not answered yet.
+  private unanswered = 0;
+  // Chart drawings under way, and the copies and saves pressed meanwhile.
+  private chartsDrawing = 0;
+  private readonly waitingForCharts: WorkbenchAction[] = [];
 
-  // `afterPaint` resolves once the browser has shown the latest snapshot.
   constructor(
-    private readonly session: WorkbenchSession,
+    private readonly port: WorkbenchPort,
     private readonly performers: EffectPerformers,
-    private readonly afterPaint: () => Promise<void>,
   ) {
-    const start = JSON.parse(session.snapshot()) as PageUpdate;
-    this.current = { snapshot: start.snapshot, reportHtml: start.reportHtml ?? '' };
+    this.current = { snapshot: port.start.snapshot, reportHtml: port.start.reportHtml ?? '' };
   }
 
   get state(): ScreenState {
@@ -38,32 +47,63 @@ export class WorkbenchStore {
     return () => this.listeners.delete(listener);
   }
 
-  // Applies one action and performs its effects. Effects run synchronously
-  // here, inside the user's event where there is one: the clipboard only
-  // accepts a write that a user gesture started.
+  // Sends one action; its answer is shown and its effects performed. With the
+  // session on the page's thread that happens at once, inside the user's event
+  // where there is one (the clipboard of some browsers accepts only a write
+  // that a user gesture started).
+  //
+  // A new report is shown at once, its text and tables first; its charts are
+  // drawn off the page's thread and their images come back as an action of
+  // their own. A copy or a save pressed before they are in waits for them, so
+  // that nothing copied or saved lacks a picture.
   dispatch = (action: WorkbenchAction): void => {
-    const result = JSON.parse(this.session.dispatch(JSON.stringify(action))) as PageUpdate;
-    this.current = { snapshot: result.snapshot, reportHtml: result.reportHtml ?? this.current.reportHtml };
-    for (const listener of this.listeners) listener(this.current);
-    for (const effect of result.effects) runEffect(effect, this.performers, this.dispatch);
-  };
-
-  // Loads a picked file into a slot: the card shows that it is working, the
-  // file's bytes go into a buffer the module lends while the browser paints
-  // that, and only then does the core parse them (which blocks the page for a
-  // large file). The load finishes under the mode in which it started,
-  // whatever the mode is by then.
-  loadSlotFile = async (slot: SourceKind, file: PickedFile): Promise<void> => {
-    this.dispatch({ type: 'startSlotLoad', slot });
-    const startedIn = this.current.snapshot.mode;
-    const [read] = await Promise.all([readFileIntoModule(this.session, file), this.afterPaint()]);
-    this.dispatch({
-      type: 'finishSlotLoad',
-      slot,
-      startedIn,
-      fileName: file.name,
-      buffer: read.buffer,
-      readFailed: !read.complete,
+    if (this.chartsDrawing > 0 && (action.type === 'copyReport' || action.type === 'downloadReportHtml')) {
+      this.waitingForCharts.push(action);
+      return;
+    }
+    ++this.unanswered;
+    this.port.dispatch(action, (update) => {
+      --this.unanswered;
+      this.take(update);
     });
   };
+
+  // Loads a picked file into a slot: the card shows that it is working while
+  // the file's bytes go into the session, which then reads them. The load
+  // finishes under the mode in which it started, whatever the mode is by then.
+  loadSlotFile = (slot: SourceKind, file: PickedFile): Promise<void> => {
+    ++this.unanswered;
+    let started = false;
+    return this.port.loadSlotFile(slot, file, (update) => {
+      // The start answers the user's action; the finish is an outcome.
+      if (!started) --this.unanswered;
+      started = true;
+      this.take(update);
+    });
+  };
+
+  // Keeps an answer and performs its effects. Listeners hear of it only when
+  // no action is waiting for its answer: that one brings a newer state, and an
+  // older one shown meanwhile would put back, say, a field's text from before
+  // the user's last keystroke.
+  private take(update: PageUpdate | null): void {
+    if (update) {
+      this.current = { snapshot: update.snapshot, reportHtml: update.reportHtml ?? this.current.reportHtml };
+    }
+    if (this.unanswered === 0) for (const listener of this.listeners) listener(this.current);
+    if (update) for (const effect of update.effects) this.perform(effect);
+  }
+
+  private perform(effect: WorkbenchEffect): void {
+    if (effect.type !== 'renderCharts') {
+      runEffect(effect, this.performers, this.dispatch);
+      return;
+    }
+    ++this.chartsDrawing;
+    runEffect(effect, this.performers, (images) => {
+      --this.chartsDrawing;
+      this.dispatch(images);
+      if (this.chartsDrawing === 0) for (const waiting of this.waitingForCharts.splice(0)) this.dispatch(waiting);
+    });
+  }
 }
