@@ -243,22 +243,23 @@ public:
     }
 
     // How readily the connection gives its place to a new one from its
-    // address, 0 for not at all: first one closing after its last answer;
-    // then one waiting for a request (a kept-alive connection between
-    // requests, or one whose request has come only in part) with no byte of
-    // one on its way; last a kept-alive connection whose next request is on
-    // its way, but not yet read (its client, as browsers do, sends it again
-    // on a new connection). One in the middle of an answer, a new one whose
-    // first request is coming, or a closing one whose client still sends (a
-    // close would reset the connection and could lose the answer), never
-    // gives way.
+    // address, 0 for not at all. First one closing after its last answer;
+    // then one waiting for a request with no byte of one on its way: a
+    // kept-alive connection between requests, or one whose request has come
+    // only in part; then a kept-alive connection whose next request is on
+    // its way, not yet read (its client, as browsers do, sends it again on a
+    // new connection); last a new one that has sent nothing yet. One in the
+    // middle of an answer, a new one whose first request is coming, or a
+    // closing one whose client still sends (a close would reset the
+    // connection and could lose the answer) never gives way.
     int readiness() {
         if (closed_ || (phase_ != Phase::Closing && phase_ != Phase::Waiting)) return 0;
         char byte;
         const bool quiet = ::recv(stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
-        if (phase_ == Phase::Closing) return quiet ? 3 : 0;
-        if (quiet) return 2;
-        return answers_ > 0 && !parser_->got_some() && buffer_.size() == 0 ? 1 : 0;
+        if (phase_ == Phase::Closing) return quiet ? 4 : 0;
+        const bool begun = parser_->got_some() || buffer_.size() > 0;  // a request came in part
+        if (quiet) return answers_ > 0 || begun ? 3 : 1;
+        return answers_ > 0 && !begun ? 2 : 0;
     }
     Clock::time_point since() const { return since_; }
 
