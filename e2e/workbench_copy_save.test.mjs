@@ -21,8 +21,10 @@ import {
   dailyArgs,
   downloadReport,
   generateWeeklyReport,
+  holdChartPictures,
   keepScreenshot,
   loadDailyReport,
+  loadFile,
   reportElement,
   reportTables,
   scratchDir,
@@ -126,6 +128,39 @@ for (const r of shownReports) {
       assert.equal(await copyButton(page).textContent(), COPIED);
     }));
 }
+
+test('a copy and a save pressed while the pictures are drawn wait for them, and both carry them', () => {
+  let pictures;
+  const prepare = (page) => { pictures = holdChartPictures(page); };
+  return withWorkbench(env, { permissions: CLIPBOARD, prepare }, async ({ page }) => {
+    const k = WEEKLY_KINDS.delivery;
+    await page.getByRole('button', { name: k.tool }).click();
+    await loadFile(page, k.statsTitle, k.stats);
+    await loadFile(page, k.detailsTitle, k.details);
+    await page.locator('.generate-button').click();
+    // The report's text and tables are shown while its pictures are drawn.
+    await reportElement(page).waitFor();
+    while ((await pictures.drawn()) < k.charts) await page.waitForTimeout(20);
+    assert.equal(await reportElement(page).locator('img').count(), 0);
+
+    let saved = null;
+    page.once('download', (download) => { saved = download; });
+    await copyButton(page).click();
+    await page.getByRole('button', { name: '下载HTML' }).click();
+    await page.waitForTimeout(300);
+    assert.equal(await copyButton(page).textContent(), COPY, 'the copy waits for the pictures');
+    assert.equal(saved, null, 'the save waits for the pictures');
+
+    await pictures.release();
+    await copyButton(page).filter({ hasText: COPIED }).waitFor();
+    while (!saved) await page.waitForTimeout(20);
+    const sources = await reportElement(page).locator('img').evaluateAll((images) => images.map((i) => i.src));
+    assert.equal(sources.length, k.charts);
+    const pictureSources = (html) => [...html.matchAll(/<img src="([^"]*)"/g)].map((m) => m[1]);
+    assert.deepEqual(pictureSources((await readClipboard(page))['text/html']), sources);
+    assert.deepEqual(pictureSources(readFileSync(await saved.path(), 'utf8')), sources);
+  });
+});
 
 test('with the clipboard refused, the report is selected and copied by the browser\'s copy command', () =>
   withWorkbench(env, {}, async ({ page, context }) => {

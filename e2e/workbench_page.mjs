@@ -143,6 +143,34 @@ export async function generateWeeklyReport(page, kind, { stats, details } = {}) 
   await chartsShown(page, k.charts);
 }
 
+// Makes the chart workers hold every picture they draw until the test
+// releases them: returns, once the page is open, { drawn(): the pictures held
+// so far, release() }, each a promise. Call before the page opens
+// (openWorkbench's `prepare`).
+export function holdChartPictures(page) {
+  const hold = () => {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    let held = 0;
+    globalThis.heldChartPictures = { release: () => release(), held: () => held };
+    const { convertToBlob } = OffscreenCanvas.prototype;
+    OffscreenCanvas.prototype.convertToBlob = async function heldConvertToBlob(...args) {
+      ++held;
+      await released;
+      return convertToBlob.apply(this, args);
+    };
+  };
+  const workers = [];
+  page.on('worker', (worker) => {
+    if (worker.url().includes('chart_worker')) workers.push(worker.evaluate(hold).then(() => worker));
+  });
+  const inEvery = async (read) => Promise.all((await Promise.all(workers)).map((worker) => worker.evaluate(read)));
+  return {
+    drawn: async () => (await inEvery(() => globalThis.heldChartPictures.held())).reduce((a, b) => a + b, 0),
+    release: () => inEvery(() => globalThis.heldChartPictures.release()),
+  };
+}
+
 // ---- the served page and the browser ---------------------------------------------------
 
 // One `corvana-report serve` and one Chromium for the test file, started

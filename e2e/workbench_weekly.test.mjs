@@ -165,6 +165,23 @@ test('delivery: typing a model name leaves the shown report\'s elements as they 
     assert.equal(parsedAgain, true);
   }));
 
+// The pictures drawn and encoded in the chart workers against those of the
+// page's own canvas, the road where the page has no workers: the same bytes,
+// so the saved documents are the same too.
+test('delivery: the pictures drawn in workers are the page canvas\'s, byte for byte', async () => {
+  const saved = [];
+  const noWorkers = (page) => page.addInitScript(() => { delete window.Worker; });
+  for (const prepare of [undefined, noWorkers]) {
+    await withWorkbench(env, { prepare }, async ({ page }) => {
+      await generateWeeklyReport(page, 'delivery');
+      const workers = page.workers().map((worker) => path.basename(new URL(worker.url()).pathname).replace(/-.*/, ''));
+      assert.deepEqual(workers.sort(), prepare ? [] : ['chart_worker', 'chart_worker', 'workbench_worker']);
+      saved.push((await downloadReport(page)).bytes);
+    });
+  }
+  assert.ok(saved[0].equals(saved[1]), 'the same document with and without workers');
+});
+
 // The core's chart drawing replayed on the page's canvas against the same
 // drawing rendered natively with cairo (the PNG that the command line embeds).
 // Both come from the same operations, so they may differ only where the two
