@@ -7,15 +7,19 @@
 // before the window exists; the window runs on the main thread.
 // Installed in a versions folder (update/install_layout.h), the program can
 // update itself: the update facility works on a thread of its own and hands
-// its answers to the window's thread. Started by an older version's restart,
-// it reports through the ready descriptor once its window is up; then (or at
-// once when it was started otherwise) the folders of versions no longer
-// needed are removed.
+// its answers to the window's thread. It marks the folder it runs from for
+// its whole life, so that no other copy removes it. Started by an older
+// version's restart, it reports through the ready descriptor once its window
+// is up, which makes it current; once that older program has ended (or at
+// once when it was started otherwise) the folders of versions nobody needs
+// are removed.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -57,6 +61,22 @@ void* buildConfiguration(void* argument) {
     std::_Exit(FAILURE_STATUS);
 }
 
+#ifdef CORVANA_DESKTOP_TEST_SETTINGS
+// The test build stops itself (SIGSTOP, for the test to kill it there) at the
+// install step named by CORVANA_TEST_STOP_AT: "verified" or "unpacked".
+std::function<void(corvana::update::InstallStep)> stopAtTestStep() {
+    using corvana::update::InstallStep;
+    const char* name = std::getenv("CORVANA_TEST_STOP_AT");
+    if (name == nullptr) return {};
+    const std::string_view wanted(name);
+    if (wanted != "verified" && wanted != "unpacked") stop("CORVANA_TEST_STOP_AT is not \"verified\" or \"unpacked\"");
+    const InstallStep step = wanted == "verified" ? InstallStep::verified : InstallStep::unpacked;
+    return [step](InstallStep reached) {
+        if (reached == step) ::raise(SIGSTOP);
+    };
+}
+#endif
+
 // Ends the program at once: after the update's restart, or when the
 // installer has taken over.
 void endNow(int status) {
@@ -69,7 +89,11 @@ void endNow(int status) {
 
 int main(int argc, char** argv) {
     // First of all, so that no thread or helper process sees it.
-    const std::optional<int> readyFd = corvana::update::takeReadyFd();
+    const std::optional<corvana::update::ReadyPipe> ready = corvana::update::takeReadyPipe();
+    const std::optional<corvana::update::InstallLayout> layout = corvana::update::findInstallLayout("/proc/self/exe");
+    // Held until the program ends.
+    const corvana::update::HeldLock mark =
+        layout ? corvana::update::markFolderInUse(layout->folder) : corvana::update::HeldLock();
     ConfigurationJob job;
     pthread_attr_t attributes;
     pthread_t thread;
@@ -104,15 +128,15 @@ int main(int argc, char** argv) {
     updateSettings.endpoint = corvana::update::updateEndpoint(settings.serverBaseUrl);
     updateSettings.publicKey = settings.updatePublicKey;
     updateSettings.currentVersion = settings.version;
-    updateSettings.layout = corvana::update::findInstallLayout("/proc/self/exe");
+    updateSettings.layout = layout;
+#ifdef CORVANA_DESKTOP_TEST_SETTINGS
+    updateSettings.reached = stopAtTestStep();
+#endif
     updateSettings.arguments.assign(argv + 1, argv + argc);
     // Downloads that a copy killed meanwhile left in the temporary folder.
     corvana::update::removeAbandonedDownloads();
     corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);
-    configuration.shown = [&updates, readyFd] {
-        if (readyFd) corvana::update::signalReady(*readyFd);
-        updates.removeStaleVersions();
-    };
+    configuration.shown = [&updates, ready] { updates.windowShown(ready); };
     try {
         return corvana::host::runWindow(configuration, updates);
     } catch (const std::exception& e) {

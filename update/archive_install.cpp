@@ -174,6 +174,7 @@ void unpackInto(int archiveFd, const fs::path& folder) {
         if (unpacked.taken(relative) || (type != AE_IFDIR && unpacked.folders.count(relative))) {
             refuse(name, "it appears twice");
         }
+        if (relative == MARK_FILE_NAME) refuse(name, "it would replace the folder's mark");
 
         if (hardTarget != nullptr) {
             auto targetParts = componentsInside(hardTarget);
@@ -278,7 +279,7 @@ std::string safeVersionName(std::string_view version) {
     return out;
 }
 
-fs::path unpackRelease(int archive, const fs::path& root, std::string_view version) {
+UnpackedRelease unpackRelease(int archive, const fs::path& root, std::string_view version) {
     const fs::path versions = root / "versions";
     std::error_code error;
     fs::create_directories(versions, error);
@@ -286,7 +287,10 @@ fs::path unpackRelease(int archive, const fs::path& root, std::string_view versi
 
     // Made 0700, so nothing in it can be run by anyone else until it is complete.
     const fs::path folder = makeUniqueFolder(versions, safeVersionName(version) + "-");
+    HeldLock mark;
     try {
+        mark = markFolderInUse(folder);
+        if (!mark.held()) failWithErrno("cannot mark", folder);
         // libarchive refuses to write through any link on the way, so it is
         // given the folder's name with the system's links resolved.
         std::error_code canonicalError;
@@ -303,7 +307,7 @@ fs::path unpackRelease(int archive, const fs::path& root, std::string_view versi
         removeUnpacked(folder);
         throw;
     }
-    return folder;
+    return {folder, std::move(mark)};
 }
 
 fs::path switchCurrent(const fs::path& root, const fs::path& folder) {
@@ -352,14 +356,17 @@ fs::path switchCurrent(const fs::path& root, const fs::path& folder) {
 
 void removeVersionFolder(const fs::path& folder) { removeUnpacked(folder); }
 
-Installed installRelease(int archive, const fs::path& root, std::string_view version) {
-    Installed installed;
-    installed.folder = unpackRelease(archive, root, version);
-    try {
-        installed.previous = switchCurrent(root, installed.folder);
-    } catch (...) {
+Installed installRelease(int archive, const fs::path& root, std::string_view version, std::string_view program) {
+    std::optional<HeldLock> installLock = tryLockInstall(root);
+    if (!installLock) throw UpdateError(std::string(ANOTHER_INSTALL_MESSAGE));
+    UnpackedRelease unpacked = unpackRelease(archive, root, version);
+    Installed installed{unpacked.folder, std::move(unpacked.mark), std::move(*installLock)};
+    // Nothing starts the new version unless its program is there to be run.
+    const fs::path file = installed.folder / program;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(file.c_str(), X_OK) != 0) {
         removeUnpacked(installed.folder);
-        throw;
+        throw UpdateError("the release holds no executable " + std::string(program));
     }
     return installed;
 }

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,7 +108,8 @@ struct OpenArchive {
 
 const Entry PROGRAM{'f', "bin/corvana-desktop", "#!/bin/sh\necho new\n", 0755};
 
-// <scratch>/app holds an installed version 1.1.0 that `current` points at;
+// <scratch>/app holds an installed version 1.1.0 that `current` points at,
+// and the install lock's file, as an earlier install leaves it;
 // <scratch>/outside holds a file that hostile archives aim at.
 class ArchiveInstall : public ::testing::Test {
 protected:
@@ -119,6 +121,7 @@ protected:
         fs::create_directories(oldFolder / "bin");
         writeFile(oldFolder / "bin" / "corvana-desktop", "old");
         fs::create_directory_symlink("versions/1.1.0-old", root / "current");
+        writeFile(root / INSTALL_LOCK_NAME, "");
         fs::create_directories(outside);
         writeFile(outside / "target", "outside");
         archivePath = scratch / "release.tar";
@@ -146,7 +149,17 @@ protected:
     std::vector<std::string> before;
 };
 
-TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
+// Whether another process could take `lock` exclusively now (a lock of this
+// process under another open file stands for it).
+bool freeToTake(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return taken;
+}
+
+TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndLeavesCurrent) {
     const std::vector<Entry> release = {
         {'d', "./", "", 0755},
         {'d', "bin", "", 0755},
@@ -157,20 +170,27 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
         {'l', "share/bin", "../bin"},
         {'h', "share/notes-copy.txt", "./share/notes.txt"},
     };
-    // Plain tar first, then a gzip-compressed one over it.
-    fs::path previous = oldFolder;
+    // Plain tar first, then a gzip-compressed one.
     for (const auto& [gzip, version] : {std::pair{false, "1.2.0"}, std::pair{true, "1.3.0"}}) {
         SCOPED_TRACE(version);
         writeArchive(archivePath, release, gzip);
-        const Installed installed = installRelease(OpenArchive(archivePath), root, version);
-        const fs::path folder = installed.folder;
+        fs::path folder;
+        {
+            const Installed installed = installRelease(OpenArchive(archivePath), root, version, PROGRAM.name);
+            folder = installed.folder;
+            // Until the switch or the removal, the folder is marked and no other install can begin.
+            EXPECT_FALSE(freeToTake(folder / MARK_FILE_NAME));
+            EXPECT_FALSE(freeToTake(root / INSTALL_LOCK_NAME));
+            EXPECT_FALSE(tryLockInstall(root));
+        }
+        EXPECT_TRUE(freeToTake(folder / MARK_FILE_NAME));
+        EXPECT_TRUE(freeToTake(root / INSTALL_LOCK_NAME));
 
-        EXPECT_EQ(installed.previous, previous);
         EXPECT_EQ(folder.parent_path(), root / "versions");
         EXPECT_EQ(folder.filename().string().rfind(std::string(version) + "-", 0), 0u) << folder;
-        EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions") / folder.filename());
-        EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
-        EXPECT_EQ(readFile(root / "current" / "share" / "bin" / "helper"), "helper");
+        EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/1.1.0-old"));
+        EXPECT_EQ(readFile(folder / "bin" / "corvana-desktop"), PROGRAM.data);
+        EXPECT_EQ(readFile(folder / "share" / "bin" / "helper"), "helper");
         EXPECT_EQ(fs::read_symlink(folder / "bin" / "latest"), fs::path("corvana-desktop"));
         EXPECT_TRUE(fs::equivalent(folder / "share" / "notes-copy.txt", folder / "share" / "notes.txt"));
 
@@ -181,13 +201,58 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndSwitchesCurrent) {
         EXPECT_NE(helper & fs::perms::owner_exec, fs::perms::none);
         EXPECT_EQ(helper & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
 
-        // The folder that ran before stays for the caller to remove.
-        EXPECT_EQ(readFile(previous / "bin" / "corvana-desktop"), previous == oldFolder ? "old" : PROGRAM.data);
+        EXPECT_EQ(readFile(oldFolder / "bin" / "corvana-desktop"), "old");
         std::vector<std::string> top;
         for (const auto& item : fs::directory_iterator(root)) top.push_back(item.path().filename().string());
         std::sort(top.begin(), top.end());
-        EXPECT_EQ(top, (std::vector<std::string>{"current", "versions"}));
-        previous = folder;
+        EXPECT_EQ(top, (std::vector<std::string>{"current", "install.lock", "versions"}));
+
+        // Switched by the restart once the new version runs.
+        EXPECT_EQ(switchCurrent(root, folder), root / "versions" / "1.1.0-old");
+        EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+        restore();
+    }
+}
+
+TEST_F(ArchiveInstall, NothingIsInstalledWhileAnotherCopyInstallsOrWithoutItsProgram) {
+    writeArchive(archivePath, {PROGRAM, {'f', "share/notes.txt", "notes"}}, false);
+    {
+        // Another copy installing holds the lock under an open file of its own.
+        const int other = ::open((root / INSTALL_LOCK_NAME).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        try {
+            installRelease(OpenArchive(archivePath), root, "1.2.0", PROGRAM.name);
+            ADD_FAILURE() << "installed beside another install";
+            restore();
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()), ANOTHER_INSTALL_MESSAGE);
+        }
+        ::close(other);
+        fs::remove(archivePath);
+        expectUntouched();
+    }
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"no program", {{'f', "share/notes.txt", "notes"}}},
+        {"a program that cannot be run", {{'f', PROGRAM.name, PROGRAM.data, 0644}}},
+        {"a folder in its place", {{'d', PROGRAM.name, "", 0755}, {'f', "share/notes.txt", "notes"}}},
+        {"a link to nothing runnable in its place", {{'f', "bin/data", "x", 0644}, {'l', PROGRAM.name, "data"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeArchive(archivePath, c.entries, false);
+        try {
+            installRelease(OpenArchive(archivePath), root, "1.2.0", PROGRAM.name);
+            ADD_FAILURE() << "installed";
+            restore();
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()), "the release holds no executable " + PROGRAM.name);
+        }
+        fs::remove(archivePath);
+        expectUntouched();
+        EXPECT_TRUE(freeToTake(root / INSTALL_LOCK_NAME));
     }
 }
 
@@ -211,6 +276,8 @@ TEST_F(ArchiveInstall, RefusesEntriesThatLeaveTheFolder) {
         {"hard link out", {{'h', "target", "../../../outside/target"}}, "hard link"},
         {"replacing an unpacked file", {{'l', PROGRAM.name, "/etc/passwd"}}, "appears twice"},
         {"replacing an unpacked file by a link inside", {{'l', PROGRAM.name, "helper"}}, "appears twice"},
+        {"replacing the folder's mark", {{'f', std::string(MARK_FILE_NAME), "x"}}, "the folder's mark"},
+        {"replacing the folder's mark by a link", {{'l', "./" + std::string(MARK_FILE_NAME), "bin"}}, "the folder's mark"},
         {"character device", {{'c', "dev/null", ""}}, "device file"},
         {"named pipe", {{'p', "pipe", ""}}, "device file"},
         {"device after a folder closed to everyone",
@@ -225,7 +292,7 @@ TEST_F(ArchiveInstall, RefusesEntriesThatLeaveTheFolder) {
         entries.insert(entries.end(), c.entries.begin(), c.entries.end());
         writeArchive(archivePath, entries, false);
         try {
-            installRelease(OpenArchive(archivePath), root, "6.6.6");
+            installRelease(OpenArchive(archivePath), root, "6.6.6", PROGRAM.name);
             ADD_FAILURE() << "installed";
             restore();
         } catch (const UpdateError& error) {
@@ -275,7 +342,7 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
         SCOPED_TRACE(c.what);
         c.make();
         fs::remove(whole);
-        EXPECT_THROW(installRelease(OpenArchive(archivePath), root, "6.6.6"), UpdateError);
+        EXPECT_THROW(installRelease(OpenArchive(archivePath), root, "6.6.6", PROGRAM.name), UpdateError);
         fs::remove(archivePath);
         expectUntouched();
     }
@@ -283,7 +350,7 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
 
 TEST_F(ArchiveInstall, SwitchRefusesACurrentThatIsNoLinkAndAFolderOutsideTheRoot) {
     writeArchive(archivePath, {PROGRAM}, false);
-    const fs::path folder = unpackRelease(OpenArchive(archivePath), root, "1.2.0");
+    const fs::path folder = unpackRelease(OpenArchive(archivePath), root, "1.2.0").folder;
 
     EXPECT_THROW(switchCurrent(root, outside), UpdateError);
     EXPECT_THROW(switchCurrent(root, root / "versions" / "missing"), UpdateError);
@@ -302,8 +369,8 @@ TEST_F(ArchiveInstall, FirstInstallThroughALinkedRootHasNoPreviousFolder) {
     const fs::path linkedRoot = scratch / "linked-app";
     fs::create_directory_symlink("app", linkedRoot);
     writeArchive(archivePath, {PROGRAM}, false);
-    const Installed installed = installRelease(OpenArchive(archivePath), linkedRoot, "1.2.0");
-    EXPECT_EQ(installed.previous, fs::path());
+    const Installed installed = installRelease(OpenArchive(archivePath), linkedRoot, "1.2.0", PROGRAM.name);
+    EXPECT_EQ(switchCurrent(linkedRoot, installed.folder), fs::path());
     EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
 }
 

@@ -1,5 +1,13 @@
 #include "update/update_service.h"
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 #include "update/archive_install.h"
 #include "update/release_comment.h"
 #include "update/update_error.h"
@@ -24,7 +32,12 @@ std::string updateEndpoint(std::string_view serverBaseUrl) {
 }
 
 UpdateService::UpdateService(UpdateSettings settings)
-    : settings_(std::move(settings)), key_(keyOf(settings_.publicKey)) {}
+    : settings_(std::move(settings)), key_(keyOf(settings_.publicKey)) {
+    abandoned_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (abandoned_ < 0) throw UpdateError(std::string("cannot make an event descriptor: ") + std::strerror(errno));
+}
+
+UpdateService::~UpdateService() { ::close(abandoned_); }
 
 std::optional<AvailableUpdate> UpdateService::check(std::chrono::milliseconds timeout) {
     held_ = checkForUpdate(settings_.endpoint, settings_.currentVersion, timeout, settings_.platform);
@@ -50,19 +63,41 @@ InstallOutcome UpdateService::downloadAndInstall(const DownloadEvents& events) {
     release.keep();  // the installer runs from there
     return InstallOutcome::installerStarted;
 #else
+    if (settings_.reached) settings_.reached(InstallStep::verified);
+    // A version unpacked before and never started goes first: it holds the install lock.
+    if (installed_) removeVersionFolder(installed_->folder);
+    installed_.reset();
     // Unpacked from the file the check read, through the same descriptor.
-    installRelease(release.fd(), settings_.layout->root, update.version);
+    installed_ =
+        installRelease(release.fd(), settings_.layout->root, update.version, settings_.layout->executableName);
+    if (settings_.reached) settings_.reached(InstallStep::unpacked);
     return InstallOutcome::installed;
 #endif
 }
 
 void UpdateService::restart() {
     if (!settings_.layout) throw UpdateError(std::string(NOT_INSTALLED_MESSAGE));
-    restartIntoCurrent(*settings_.layout, settings_.arguments, settings_.readyWait);
+    if (!installed_) throw UpdateError("no new version is installed to restart into");
+    // Its folder, mark and the install lock are let go once this ends: after the switch or the removal.
+    const Installed installed = std::move(*installed_);
+    installed_.reset();
+    try {
+        restartInto(*settings_.layout, installed.folder, settings_.arguments, settings_.readyWait, abandoned_);
+    } catch (...) {
+        removeVersionFolder(installed.folder);
+        throw;
+    }
 }
 
-void UpdateService::removeStaleVersions() const {
-    if (settings_.layout) update::removeStaleVersions(*settings_.layout);
+void UpdateService::abandonRestart() {
+    const std::uint64_t one = 1;
+    while (::write(abandoned_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+StaleVersions UpdateService::removeStaleVersions() const {
+    if (!settings_.layout) return {};
+    return update::removeStaleVersions(*settings_.layout);
 }
 
 }  // namespace corvana::update

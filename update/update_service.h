@@ -4,18 +4,22 @@
 // verify the whole file against the manifest's signature with the configured
 // key and that the signature names the release announced (release_comment.h),
 // and install it (Linux: into
-// the versions folder; Windows: the installer takes over), and restart into
-// the new version. Every failure is an UpdateError; nothing is installed or
-// made executable unless the signature holds, and the running version stays
-// current. Not thread-safe: the host calls it from one background thread.
+// the versions folder, beside the running version; Windows: the installer
+// takes over), and restart into the new version, which becomes current only
+// once it has started. Every failure is an UpdateError; nothing is installed
+// or made executable unless the signature holds, and the running version
+// stays current. Not thread-safe, but for abandonRestart: the host calls it
+// from one background thread.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "update/archive_install.h"
 #include "update/download_events.h"
 #include "update/install_layout.h"
 #include "update/minisign_verify.h"
@@ -32,6 +36,10 @@ std::string updateEndpoint(std::string_view serverBaseUrl);
 inline constexpr std::string_view NOT_INSTALLED_MESSAGE =
     "this copy of the program is not installed in a versions folder";
 
+// The points of an install past which a fault leaves something behind: the
+// test build can hold the program at one (UpdateSettings::reached).
+enum class InstallStep { verified, unpacked };
+
 struct UpdateSettings {
     std::string endpoint;        // updateEndpoint(server base URL)
     std::string publicKey;       // base64 of the minisign .pub file
@@ -43,11 +51,12 @@ struct UpdateSettings {
     std::chrono::milliseconds readyWait = READY_WAIT;
     std::filesystem::path tempParent;  // where downloads go; empty: the system's temporary folder
     std::uint64_t largestDownload = LARGEST_DOWNLOAD_BYTES;  // a larger release is refused
+    std::function<void(InstallStep)> reached;  // told as each step is passed; none in the shipped program
 };
 
 // What a successful download-and-install leaves to the caller.
 enum class InstallOutcome {
-    installed,         // Linux: the new version is current; restart() starts it
+    installed,         // Linux: the new version is unpacked beside the running one; restart() starts it
     installerStarted,  // Windows: the installer runs; the program must end now with status 0
 };
 
@@ -55,6 +64,9 @@ class UpdateService {
 public:
     // Throws UpdateError when the key is not a minisign public key.
     explicit UpdateService(UpdateSettings settings);
+    ~UpdateService();
+    UpdateService(const UpdateService&) = delete;
+    UpdateService& operator=(const UpdateService&) = delete;
 
     const std::string& currentVersion() const { return settings_.currentVersion; }
 
@@ -65,21 +77,31 @@ public:
     // Downloads the held update (events as it arrives), verifies it and
     // installs it. Fails when no update is held and, on Linux, when this copy
     // has no install layout (NOT_INSTALLED_MESSAGE) before anything is fetched.
+    // On Linux the new version is unpacked (installRelease) and held, with the
+    // install root's lock, until restart(); a later install replaces it.
     InstallOutcome downloadAndInstall(const DownloadEvents& events);
 
-    // Linux: starts the version `current` points at and returns once it has
-    // reported that it is up; the caller then ends with status 0. On failure
-    // the running version is made current again (restartIntoCurrent).
+    // Linux: starts the version that downloadAndInstall unpacked, from its
+    // folder, and returns once it has reported that it is up and `current`
+    // names it (restartInto); the caller then ends with status 0. On any
+    // failure `current` stays on the running version and the new folder is
+    // removed.
     void restart();
 
-    // Linux: removes the folders under versions/ that are neither running nor
-    // current (removeStaleVersions); nothing without a layout.
-    void removeStaleVersions() const;
+    // Makes a restart that is waiting for the new version fail now, and any
+    // later one at once (the window is closing). Any thread may call it.
+    void abandonRestart();
+
+    // Linux: removes the folders under versions/ that nobody needs
+    // (removeStaleVersions); nothing without a layout.
+    StaleVersions removeStaleVersions() const;
 
 private:
     UpdateSettings settings_;
     MinisignPublicKey key_;
     std::optional<AvailableUpdate> held_;
+    std::optional<Installed> installed_;  // unpacked, waiting for restart()
+    int abandoned_ = -1;                  // an eventfd, readable once abandonRestart() was called
 };
 
 }  // namespace corvana::update

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "update/archive_install.h"
 #include "update/scripted_http_server.h"
@@ -61,6 +62,7 @@ const std::string GOOD_PROGRAM =
     "printf x >&\"$CORVANA_UPDATE_READY_FD\"\n";
 const std::string SILENT_PROGRAM = "#!/bin/sh\nexit 0\n";
 const std::string HANGING_PROGRAM = "#!/bin/sh\nexec sleep 30\n";
+const std::string NOT_A_PROGRAM = "this is no program\n";
 
 // A temporary root with the running version installed
 // (versions/1.1.0/corvana-desktop, current -> versions/1.1.0), minisign key
@@ -155,6 +157,14 @@ protected:
 
     std::string currentTarget() const { return fs::read_symlink(root_ / "current").string(); }
 
+    // The one folder under versions/ beside the running version's.
+    fs::path newFolder() const {
+        for (const std::string& name : versionFolders()) {
+            if (name != "1.1.0") return fs::canonical(root_ / "versions" / name);
+        }
+        return {};
+    }
+
     // Everything as it was before the update.
     void expectUntouched(const std::string& what) const {
         EXPECT_EQ(versionFolders(), std::vector<std::string>{"1.1.0"}) << what;
@@ -186,11 +196,11 @@ TEST_F(UpdateServiceTest, ASignedReleaseIsInstalledBesideTheRunningVersion) {
 
     const auto folders = versionFolders();
     ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(folders[0], "1.1.0");  // kept until the new version has started
+    EXPECT_EQ(folders[0], "1.1.0");
     EXPECT_TRUE(folders[1].starts_with("1.2.0-")) << folders[1];
-    EXPECT_EQ(currentTarget(), "versions/" + folders[1]);
-    EXPECT_EQ(readFile(root_ / "current" / "corvana-desktop"), GOOD_PROGRAM);
-    EXPECT_EQ(readFile(root_ / "current" / "data" / "notes.txt"), "new data\n");
+    EXPECT_EQ(currentTarget(), "versions/1.1.0");  // until the new version has started
+    EXPECT_EQ(readFile(root_ / "versions" / folders[1] / "corvana-desktop"), GOOD_PROGRAM);
+    EXPECT_EQ(readFile(root_ / "versions" / folders[1] / "data" / "notes.txt"), "new data\n");
     EXPECT_EQ(readFile(oldExecutable()), OLD_PROGRAM);
     EXPECT_TRUE(fs::is_empty(temp_));  // the download is gone
 }
@@ -305,12 +315,13 @@ TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
     UpdateService service(settings());
     ASSERT_TRUE(service.check(15s));
     service.downloadAndInstall([](const DownloadEvent&) {});
-    const fs::path newFolder = fs::canonical(root_ / "current");
+    const fs::path newFolder = this->newFolder();
+    EXPECT_EQ(currentTarget(), "versions/1.1.0");
 
-    service.restart();  // returns: the new version said it is up
+    service.restart();  // returns: the new version said it is up, and it is current
 
     EXPECT_EQ(readFile(record_), (newFolder / "corvana-desktop").string() + "\n[--automation]\n[two words]\n[]\n");
-    EXPECT_EQ(fs::canonical(root_ / "current"), newFolder);
+    EXPECT_EQ(currentTarget(), "versions/" + newFolder.filename().string());
     EXPECT_TRUE(fs::exists(oldExecutable()));  // until the new version cleans up
 
     // The new version, once up, removes the old one and any half-unpacked folder.
@@ -323,11 +334,13 @@ TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
     EXPECT_EQ(versionFolders(), std::vector<std::string>{newFolder.filename().string()});
 }
 
-TEST_F(UpdateServiceTest, ANewVersionThatNeverReportsIsRolledBack) {
+TEST_F(UpdateServiceTest, ANewVersionThatDoesNotReportIsRemovedAndTheRunningOneStaysCurrent) {
     const struct {
         std::string name;
         std::string program;
-    } cases[] = {{"ends without the byte", SILENT_PROGRAM}, {"never answers", HANGING_PROGRAM}};
+    } cases[] = {{"ends without the byte", SILENT_PROGRAM},
+                 {"never answers", HANGING_PROGRAM},
+                 {"cannot be executed", NOT_A_PROGRAM}};
     for (const auto& c : cases) {
         const std::string archive = releaseArchive(c.program);
         publish(archive, sign(archive, "update"));
@@ -342,6 +355,43 @@ TEST_F(UpdateServiceTest, ANewVersionThatNeverReportsIsRolledBack) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.name;
         expectUntouched(c.name);
     }
+}
+
+TEST_F(UpdateServiceTest, OneInstallAtATimeAndAnAbandonedRestartRemovesItsVersion) {
+    const std::string archive = releaseArchive(HANGING_PROGRAM);
+    publish(archive, sign(archive, "update"));
+    UpdateService first(settings());
+    ASSERT_TRUE(first.check(15s));
+    first.downloadAndInstall([](const DownloadEvent&) {});
+    const fs::path waiting = newFolder();
+
+    // Another copy cannot install while the first one's new version waits for its restart.
+    UpdateService second(settings());
+    ASSERT_TRUE(second.check(15s));
+    try {
+        second.downloadAndInstall([](const DownloadEvent&) {});
+        ADD_FAILURE() << "a second install beside the first";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()), ANOTHER_INSTALL_MESSAGE);
+    }
+    EXPECT_EQ(versionFolders(), (std::vector<std::string>{"1.1.0", waiting.filename().string()}));
+    EXPECT_TRUE(fs::is_empty(temp_));
+
+    // The window closes while the new version starts.
+    std::thread closing([&] {
+        std::this_thread::sleep_for(300ms);
+        first.abandonRestart();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(first.restart(), UpdateError);
+    closing.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    expectUntouched("abandoned");
+    EXPECT_THROW(first.restart(), UpdateError);  // nothing left to restart into
+
+    // Now the other copy can.
+    EXPECT_EQ(second.downloadAndInstall([](const DownloadEvent&) {}), InstallOutcome::installed);
+    EXPECT_EQ(versionFolders().size(), 2u);
 }
 
 }  // namespace
