@@ -96,8 +96,9 @@ endif()
 # corvana-desktop-test: the program built from the same sources and libraries
 # with the test rules, so its server base URL, update public key and version
 # can be set through CORVANA_TEST_SERVER_BASE_URL, CORVANA_TEST_UPDATE_PUBLIC_KEY
-# and CORVANA_TEST_VERSION (host/desktop_settings.cpp). The update's end-to-end
-# test installs copies of it; it is never installed or shipped.
+# and CORVANA_TEST_VERSION (host/desktop_settings.cpp), and which stops itself
+# at an install step named by CORVANA_TEST_STOP_AT (host/desktop_main.cpp). The
+# update's end-to-end tests install copies of it; it is never installed or shipped.
 if(CORVANA_TESTS)
   get_target_property(_desktop_sources corvana-desktop SOURCES)
   get_target_property(_desktop_libraries corvana-desktop LINK_LIBRARIES)
@@ -112,6 +113,12 @@ if(CORVANA_TESTS)
            COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update.test.mjs
                    $<TARGET_FILE:corvana-desktop-test> $<TARGET_FILE:corvana-report>)
   set_tests_properties(e2e_desktop_update PROPERTIES TIMEOUT 300 LABELS browser)
+  # e2e_desktop_update_faults: the same, killed or stopped at every point of an
+  # update, new versions that fail, and two copies of one install at once.
+  add_test(NAME e2e_desktop_update_faults
+           COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
+                   ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update_faults.test.mjs $<TARGET_FILE:corvana-desktop-test>)
+  set_tests_properties(e2e_desktop_update_faults PROPERTIES TIMEOUT 600 LABELS browser)
   # e2e_desktop_update_forged: manifests that announce a genuine archive as
   # what it is not (an older version as newer, another platform's as this one's).
   add_test(NAME e2e_desktop_update_forged
