@@ -112,10 +112,10 @@ enum class RangeAsked { Whole, Part, Unsatisfiable };
 RangeAsked rangeAsked(std::string_view header, std::uint64_t size, ByteRange& range) {
     constexpr std::string_view UNIT = "bytes=";
     if (!header.starts_with(UNIT)) return RangeAsked::Whole;
-    const std::string_view spec = header.substr(UNIT.size());
-    const std::size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeAsked::Whole;
-    const std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+    const std::string_view asked = header.substr(UNIT.size());
+    const std::size_t dash = asked.find('-');
+    if (dash == std::string_view::npos || asked.find(',') != std::string_view::npos) return RangeAsked::Whole;
+    const std::string_view from = asked.substr(0, dash), to = asked.substr(dash + 1);
     if (from.empty()) {  // the last n bytes
         const auto last = byteCount(to);
         if (!last) return RangeAsked::Whole;
