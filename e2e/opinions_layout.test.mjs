@@ -1,7 +1,8 @@
 // The open-feedback screen's fixed parts and layout in Chromium: every fixed
 // text, class and attribute of the frame, the panels and the empty state; the
 // layout at 1440, 901, 900 and 390 px with results shown (a picture of each
-// kept); and what a print leaves out.
+// kept); its landmarks; a run's first results and its failure brought into
+// view, and the results' head kept in view; and what a print leaves out.
 // Usage: node e2e/opinions_layout.test.mjs [corvana-report]
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -9,14 +10,18 @@ import { test } from 'node:test';
 import {
   AFTER_SALES_HEADERS,
   afterSalesRows,
+  alertText,
   cardOf,
   csvBytes,
+  IDLE_BUTTON,
   importFile,
   keepOpinionScreenshot,
+  processButton,
   runRewrite,
   useOpinionPage,
   withOpinions,
 } from './opinions_page.mjs';
+import { landmarks } from './workbench_page.mjs';
 
 const env = useOpinionPage({ through: 'browser' });
 
@@ -149,5 +154,71 @@ test('printed: no top bar, hero or footer; the navigation, the panels and the re
     for (const hidden of ['.topbar', '.hero', 'footer']) assert.equal(await page.locator(hidden).isHidden(), true, `${hidden} is not printed`);
     for (const shown of ['.report-nav', '.opinion-import', '.opinion-rules', '.opinion-results']) {
       assert.equal(await page.locator(shown).isVisible(), true, `${shown} is printed`);
+    }
+  }));
+
+test('the screen sits in a main landmark between the top bar, the navigation and the footer; its parts are named regions', () =>
+  withOpinions(env, { plan: PLAN }, async ({ page }) => {
+    await importFile(page, FILE);
+    await runRewrite(page);
+    const hero = (await page.locator('.hero h1').innerText()).replace('\n', ' ');
+    assert.deepEqual(await landmarks(page), {
+      top: ['banner', 'navigation "功能类型"', 'main', 'contentinfo'],
+      regions: [hero, '导入售后CSV', '固定质检口径', '逐条复核开放意见'],
+    });
+  }));
+
+// At 1440 × 900 the panels fill the window, and what a run brings stands
+// below them: the page scrolls it into view, clear of the top bar.
+const FORTY = { name: '回访.csv', bytes: csvBytes(AFTER_SALES_HEADERS, afterSalesRows(40)) };
+const cameIntoView = (page, selector) => page.waitForFunction((s) => {
+  const box = document.querySelector(s)?.getBoundingClientRect();
+  const bar = document.querySelector('.topbar').getBoundingClientRect().bottom;
+  return box !== undefined && box.top >= bar - 1 && box.bottom <= window.innerHeight && box.height > 0;
+}, selector, { timeout: 10_000 });
+
+test('1440 × 900: a run\'s first results come into view while the next batch is still out', () =>
+  withOpinions(env, { plan: { responses: [{}, { hold: true }] } }, async ({ page, service }) => {
+    await importFile(page, FORTY);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    await processButton(page).click();
+    await cameIntoView(page, '.opinion-result-head');
+    assert.equal(await page.locator('.opinion-item').count() > 0, true);
+    service.release();
+    await page.locator('.opinion-import .generate-button:not(:disabled)').filter({ hasText: IDLE_BUTTON }).waitFor();
+  }));
+
+test('1440 × 900: a failed run\'s message comes into view', () =>
+  withOpinions(env, {
+    plan: { responses: [{ status: 401, error: '访问码错误' }] },
+    expectedConsole: [/the server responded with a status of 401/],
+  }, async ({ page }) => {
+    await importFile(page, FORTY);
+    await processButton(page).click();
+    await alertText(page).waitFor();
+    await cameIntoView(page, '.opinion-import [role="alert"]');
+  }));
+
+test('1440 × 900: the results\' head (counts, filters, download) stays in view while the list scrolls', () =>
+  withOpinions(env, {}, async ({ page }) => {
+    await importFile(page, FORTY);
+    await runRewrite(page);
+    const headAt = () => page.evaluate(() => {
+      const bar = document.querySelector('.topbar').getBoundingClientRect().bottom;
+      const head = document.querySelector('.opinion-result-head').getBoundingClientRect();
+      const tabs = document.querySelector('.opinion-summary').getBoundingClientRect();
+      return { belowBar: Math.round(head.top - bar), tabsUnderHead: Math.round(tabs.top - head.bottom), tabsShown: tabs.bottom < window.innerHeight };
+    });
+    for (const down of [3000, 6000]) {
+      await page.evaluate((y) => window.scrollTo({ top: y, behavior: 'instant' }), down);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.deepEqual(await headAt(), { belowBar: 0, tabsUnderHead: 0, tabsShown: true }, `scrolled to ${down}`);
+      assert.equal(await page.locator('.opinion-result-head .button').isVisible(), true);
+      // The head is what a press there reaches, not a card beneath it.
+      const hit = await page.locator('.opinion-summary > button').first().evaluate((button) => {
+        const box = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+      });
+      assert.equal(hit, true);
     }
   }));

@@ -8,6 +8,7 @@
 
 #include "output/message_fields.h"
 #include "output/save_file.h"
+#include "screen/scroll_into_view.h"
 
 namespace corvana {
 
@@ -34,7 +35,8 @@ struct SendRewriteRequest {
 };
 CORVANA_MESSAGE(SendRewriteRequest, requestId, delayMs, timeoutMs, path, headers, body)
 
-using OpinionEffect = std::variant<SendRewriteRequest, SaveFile>;
+// SaveFile: output/save_file.h; ScrollIntoView: screen/scroll_into_view.h.
+using OpinionEffect = std::variant<SendRewriteRequest, SaveFile, ScrollIntoView>;
 CORVANA_MESSAGE_UNION(OpinionEffect)
 
 }  // namespace corvana

@@ -82,18 +82,29 @@ void startRun(State& s, std::vector<OpinionEffect>& effects) {
 
 bool awaits(const State& s, long long requestId) { return s.run && s.run->awaitedRequest == requestId; }
 
+// Takes what an outcome brought and goes on with the run. A run that failed
+// brings its message into view; otherwise the first results it brings are.
+void afterOutcome(State& s, std::vector<OpinionEffect>& effects) {
+    const bool hadResults = !s.results.empty();
+    takeNewResults(s);
+    proceed(s, effects);
+    if (!s.run && !s.message.empty()) {
+        effects.emplace_back(ScrollIntoView{SCROLL_DELAY_MS, std::string(OPINION_MESSAGE_ELEMENT_ID)});
+    } else if (!hadResults && !s.results.empty()) {
+        effects.emplace_back(ScrollIntoView{SCROLL_DELAY_MS, std::string(OPINION_RESULTS_ELEMENT_ID)});
+    }
+}
+
 void rewriteAnswered(State& s, const RewriteAnswered& answer, std::vector<OpinionEffect>& effects) {
     if (!awaits(s, answer.requestId)) return;
     s.run->run.answered(answer.status, answer.body);
-    takeNewResults(s);
-    proceed(s, effects);
+    afterOutcome(s, effects);
 }
 
 void rewriteUnanswered(State& s, const RewriteUnanswered& outcome, std::vector<OpinionEffect>& effects) {
     if (!awaits(s, outcome.requestId)) return;
     s.run->run.unanswered(outcome.timedOut);
-    takeNewResults(s);
-    proceed(s, effects);
+    afterOutcome(s, effects);
 }
 
 // A card's change to the first row with the id; an unknown id changes nothing.

@@ -90,7 +90,13 @@ public:
     void importAndRun(int records) {
         import("回访.csv", csvWithRecords(records));
         dispatch(StartRewriteRun{});
-        while (!last_.effects.empty()) answer();
+        while (asksForARequest()) answer();
+    }
+    bool asksForARequest() const {
+        for (const OpinionEffect& effect : last_.effects) {
+            if (std::holds_alternative<SendRewriteRequest>(effect)) return true;
+        }
+        return false;
     }
 
     const OpinionSnapshot& snapshot() const { return last_.snapshot; }
@@ -283,6 +289,41 @@ TEST(OpinionModel, FailureInTheSecondBatchKeepsTheFirst) {
     EXPECT_EQ(screen.shownIds().size(), 15u) << "an answer after the failure goes nowhere";
 }
 
+// The first results of a run, and a run's failure, are brought into view; the
+// later batches are not, and neither is anything an import or a card does.
+TEST(OpinionModel, BringsTheFirstResultsAndAFailureIntoView) {
+    using Scrolls = std::vector<std::string>;
+    const Scrolls toResults = {"80 ms, " + std::string(OPINION_RESULTS_ELEMENT_ID)};
+    const Scrolls toMessage = {"80 ms, " + std::string(OPINION_MESSAGE_ELEMENT_ID)};
+    const auto scrolls = [](const OpinionModel::Result& result) {
+        Scrolls found;
+        for (const OpinionEffect& effect : result.effects) {
+            if (const auto* scroll = std::get_if<ScrollIntoView>(&effect)) {
+                found.push_back(std::to_string(scroll->delayMs) + " ms, " + scroll->elementId);
+            }
+        }
+        return found;
+    };
+    Screen screen;
+    screen.import("回访.csv", csvWithRecords(40));
+    EXPECT_EQ(screen.snapshot().messageElementId, OPINION_MESSAGE_ELEMENT_ID);
+    EXPECT_TRUE(scrolls(screen.dispatch(StartRewriteRun{})).empty());
+    EXPECT_EQ(scrolls(screen.answer()), toResults);
+    EXPECT_EQ(screen.snapshot().results->elementId, OPINION_RESULTS_ELEMENT_ID);
+    EXPECT_TRUE(scrolls(screen.answer()).empty()) << "the second batch";
+    EXPECT_TRUE(scrolls(screen.dispatch(SetOpinionSelected{"row-2", false})).empty());
+    EXPECT_EQ(scrolls(screen.dispatch(RewriteAnswered{screen.request().requestId, 401, ""})), toMessage)
+        << "the third batch fails";
+
+    // A run that fails before any result.
+    EXPECT_TRUE(scrolls(screen.dispatch(StartRewriteRun{})).empty());
+    EXPECT_EQ(scrolls(screen.dispatch(RewriteAnswered{screen.request().requestId, 401, ""})), toMessage);
+    // A refused import shows its message where the user just chose the file.
+    screen.dispatch(StartOpinionImport{});
+    EXPECT_TRUE(scrolls(screen.dispatch(FinishOpinionImport{{"x.csv", 0, false, "a,b\n1,2\n", std::nullopt}})).empty());
+    EXPECT_FALSE(screen.snapshot().message.empty());
+}
+
 TEST(OpinionModel, OutcomesWithoutAnAnswer) {
     struct Case {
         RewriteUnanswered outcome;
@@ -300,7 +341,9 @@ TEST(OpinionModel, OutcomesWithoutAnAnswer) {
         screen.answer();
         RewriteUnanswered outcome = c.outcome;
         outcome.requestId = screen.request().requestId;
-        EXPECT_TRUE(screen.dispatch(outcome).effects.empty());
+        const OpinionModel::Result& failed = screen.dispatch(outcome);
+        ASSERT_EQ(failed.effects.size(), 1u) << "only the message brought into view";
+        EXPECT_EQ(std::get<ScrollIntoView>(failed.effects[0]).elementId, OPINION_MESSAGE_ELEMENT_ID);
         EXPECT_EQ(screen.snapshot().message, c.message);
         EXPECT_TRUE(screen.snapshot().process.enabled);
     }

@@ -8,6 +8,7 @@
 // (OpinionPageUpdate), so an edit sends one card, not the list.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opinions/opinion_actions.h"
@@ -42,24 +43,31 @@ struct OpinionTabView {
 };
 CORVANA_MESSAGE(OpinionTabView, filter, label, count, active)
 
+// The elements a run brings into view (ScrollIntoView): its message, and the
+// results once the first of them arrive.
+inline constexpr std::string_view OPINION_MESSAGE_ELEMENT_ID = "opinion-message";
+inline constexpr std::string_view OPINION_RESULTS_ELEMENT_ID = "opinion-results";
+
 // The head of the results and the filter tabs, while there are results.
 struct OpinionResultsView {
+    std::string elementId;     // the results' element
     std::string downloadText;  // "下载已整理CSV（N条）"
     bool downloadEnabled = false;
     std::vector<OpinionTabView> tabs;
     std::string textLabel;  // the label of every card's text field: the target column's header
 };
-CORVANA_MESSAGE(OpinionResultsView, downloadText, downloadEnabled, tabs, textLabel)
+CORVANA_MESSAGE(OpinionResultsView, elementId, downloadText, downloadEnabled, tabs, textLabel)
 
 struct OpinionSnapshot {
     OpinionDropView drop;
     std::string accessCode;
     OpinionProcessView process;
     std::string message;                     // empty: none shown
+    std::string messageElementId;            // the message's element
     std::vector<std::string> rules;          // the rules panel's numbered list
     std::optional<OpinionResultsView> results;  // absent: the empty state is shown
 };
-CORVANA_MESSAGE(OpinionSnapshot, drop, accessCode, process, message, rules, results)
+CORVANA_MESSAGE(OpinionSnapshot, drop, accessCode, process, message, messageElementId, rules, results)
 
 // One result card.
 struct OpinionCardView {

@@ -82,6 +82,7 @@ OpinionResultsView resultsOf(const OpinionState& s) {
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         view.tabs.push_back({TABS[i], std::string(tabLabel(TABS[i])), count(counts[i]), TABS[i] == s.filter});
     }
+    view.elementId = std::string(OPINION_RESULTS_ELEMENT_ID);
     view.textLabel = std::string(OPINION_TARGET_HEADER);
     return view;
 }
@@ -98,6 +99,7 @@ OpinionSnapshot buildOpinionSnapshot(const OpinionState& s) {
     snapshot.accessCode = s.accessCode;
     snapshot.process = processOf(s);
     snapshot.message = s.message;
+    snapshot.messageElementId = std::string(OPINION_MESSAGE_ELEMENT_ID);
     snapshot.rules.assign(OPINION_RULES.begin(), OPINION_RULES.end());
     if (!s.results.empty()) snapshot.results = resultsOf(s);
     return snapshot;

@@ -30,6 +30,13 @@ function startChartWorker(): ChartWorker {
   return new Worker(new URL('./chart_worker.ts', import.meta.url), { type: 'module', name: 'chart' });
 }
 
+// Scrolls smoothly until the element with the id is in view (at the top of
+// the window, below the sticky top bar where its style says so); nothing when
+// it is absent.
+export function scrollToElement(elementId: string): void {
+  document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}
+
 export function browserPerformers(): EffectPerformers {
   // The workers start with the page, so that a report's charts do not wait for them.
   const painter = new ChartPainter(
@@ -42,8 +49,7 @@ export function browserPerformers(): EffectPerformers {
   );
   return {
     wait: (ms, then) => void setTimeout(then, ms),
-    scrollIntoView: (elementId) =>
-      document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
+    scrollIntoView: scrollToElement,
     drawChart: (surface, drawing) => painter.draw(surface, drawing),
     copyReport,
     saveFile,

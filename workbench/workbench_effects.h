@@ -9,16 +9,11 @@
 #include "output/message_fields.h"
 #include "output/save_file.h"
 #include "reports/weekly/chart_drawing.h"
+#include "screen/scroll_into_view.h"
 
 namespace corvana {
 
-// After `delayMs`, scroll smoothly until the element is in view; nothing when
-// it is not there by then.
-struct ScrollIntoView {
-    int delayMs = 80;
-    std::string elementId;
-};
-CORVANA_MESSAGE(ScrollIntoView, delayMs, elementId)
+// ScrollIntoView: screen/scroll_into_view.h.
 // Replay the drawings (the pie chart may be absent) and send the PNG data URIs
 // back as ChartImagesRendered with the same reportId.
 struct RenderCharts {

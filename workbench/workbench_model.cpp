@@ -26,7 +26,6 @@ constexpr std::string_view LOAD_FAILED_MESSAGE = "文件读取失败";
 constexpr std::string_view GENERATE_FAILED_MESSAGE = "报告生成失败";
 constexpr std::string_view MISSING_WEEKLY_TABLES_MESSAGE = "请先上传数据统计CSV和回访清单CSV";
 constexpr std::string_view BAD_REPORT_DATE_MESSAGE = "请选择正确的日报日期";
-constexpr int SCROLL_DELAY_MS = 80;
 
 constexpr std::array<SourceKind, 5> DAILY_LINE_SLOTS = {SourceKind::dailyDelivery, SourceKind::dailyAfterSales,
                                                        SourceKind::dailyLowScore, SourceKind::dailyLfp,

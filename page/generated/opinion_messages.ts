@@ -96,6 +96,7 @@ export interface OpinionSnapshot {
   accessCode: string;
   process: OpinionProcessView;
   message: string;
+  messageElementId: string;
   rules: string[];
   results: OpinionResultsView | null;
 }
@@ -114,6 +115,7 @@ export interface OpinionProcessView {
 }
 
 export interface OpinionResultsView {
+  elementId: string;
   downloadText: string;
   downloadEnabled: boolean;
   tabs: OpinionTabView[];
@@ -129,7 +131,8 @@ export interface OpinionTabView {
 
 export type OpinionEffect =
   | SendRewriteRequest
-  | SaveFile;
+  | SaveFile
+  | ScrollIntoView;
 
 export interface SendRewriteRequest {
   type: 'sendRewriteRequest';
@@ -151,6 +154,12 @@ export interface SaveFile {
   fileName: string;
   mimeType: string;
   content: string;
+}
+
+export interface ScrollIntoView {
+  type: 'scrollIntoView';
+  delayMs: number;
+  elementId: string;
 }
 
 export interface OpinionCardView {

@@ -1,12 +1,14 @@
 // The left panel: the drop zone that takes the CSV file (pressed, it opens the
 // file choice; a file dropped on it is taken too), the access code, the process
 // button with the run's progress, the privacy note and the message.
+import { useId } from 'preact/hooks';
 import { PanelHeading } from '../PanelHeading';
 import type { OpinionSnapshot } from '../generated/opinion_messages';
 import type { OpinionStore } from './opinion_store';
 
 export function OpinionImportPanel({ snapshot, store }: { snapshot: OpinionSnapshot; store: OpinionStore }) {
   const { drop, process, message } = snapshot;
+  const titleId = useId();
   const send = store.dispatch;
 
   const picked = (event: Event) => {
@@ -23,8 +25,8 @@ export function OpinionImportPanel({ snapshot, store }: { snapshot: OpinionSnaps
   };
 
   return (
-    <section class="panel opinion-import">
-      <PanelHeading number="01" title="导入售后CSV" line="自动查找Q9原文和修改后开放意见，不依赖列位置" />
+    <section class="panel opinion-import" aria-labelledby={titleId}>
+      <PanelHeading number="01" title="导入售后CSV" line="自动查找Q9原文和修改后开放意见，不依赖列位置" titleId={titleId} />
       <label
         class={drop.ready ? 'opinion-drop is-ready' : 'opinion-drop'}
         onDragOver={(event) => event.preventDefault()}
@@ -61,7 +63,7 @@ export function OpinionImportPanel({ snapshot, store }: { snapshot: OpinionSnaps
         <span>◎</span> 仅向MiniMax发送Q9、问题标签和流程标记，不发送VIN、订单号或工单号
       </p>
       {message && (
-        <div class="error-message" role="alert">
+        <div id={snapshot.messageElementId} class="error-message" role="alert">
           {message}
         </div>
       )}

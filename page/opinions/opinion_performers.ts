@@ -1,6 +1,8 @@
 // The browser's facilities behind the open-feedback screen's effects: the
-// rewrite service's requests of one screen session, and downloads.
+// rewrite service's requests of one screen session, downloads, and bringing
+// the results or the message into view.
 import { saveFile } from '../file_save';
+import { scrollToElement } from '../page_effects';
 import { RewriteRequests } from './rewrite_requests';
 import type { OpinionPerformers } from './opinion_store';
 
@@ -9,6 +11,7 @@ export function browserOpinionPerformers(): OpinionPerformers {
   return {
     sendRewrite: (request, report) => requests.send(request, report),
     saveFile,
+    scrollIntoView: (delayMs, elementId) => void setTimeout(() => scrollToElement(elementId), delayMs),
     close: () => requests.close(),
   };
 }

@@ -17,7 +17,9 @@ const EMPTY = (opinionsEmpty as OpinionPageUpdate).snapshot;
 // A snapshot with results shown (the texts do not matter to the store).
 const WITH_RESULTS: OpinionSnapshot = {
   ...EMPTY,
-  results: { downloadText: '下载已整理CSV（1条）', downloadEnabled: true, tabs: [], textLabel: '修改后开放意见' },
+  results: {
+    elementId: 'opinion-results', downloadText: '下载已整理CSV（1条）', downloadEnabled: true, tabs: [], textLabel: '修改后开放意见',
+  },
 };
 
 function card(id: string, text: string): OpinionCardView {
@@ -66,13 +68,15 @@ function fakeSession(answer?: (action: OpinionAction) => Partial<OpinionPageUpda
 function keptEffects() {
   const requests: { request: SendRewriteRequest; report: (outcome: RewriteOutcome) => void }[] = [];
   const saved: string[][] = [];
+  const scrolled: string[] = [];
   let closed = 0;
   const performers: OpinionPerformers = {
     sendRewrite: (request, report) => void requests.push({ request, report }),
     saveFile: (...file) => void saved.push(file),
+    scrollIntoView: (delayMs, elementId) => void scrolled.push(`${delayMs} ms, ${elementId}`),
     close: () => void ++closed,
   };
-  return { performers, requests, saved, closes: () => closed };
+  return { performers, requests, saved, scrolled, closes: () => closed };
 }
 
 const REQUEST: SendRewriteRequest = {
@@ -136,10 +140,13 @@ describe('the open-feedback store', () => {
     expect(store.state.shownIds).toEqual([]);
   });
 
-  test('requests go to the performer and their outcomes back to the session; a save is saved', () => {
+  test('requests go to the performer and their outcomes back to the session; a save is saved; a scroll is made', () => {
     const saveEffect = { type: 'saveFile' as const, fileName: '回访_开放意见已整理.csv', mimeType: 'text/csv;charset=utf-8', content: '\ufeffa' };
+    const scroll = { type: 'scrollIntoView' as const, delayMs: 80, elementId: 'opinion-results' };
     const { session, received } = fakeSession((action) =>
-      action.type === 'startRewriteRun' ? { effects: [REQUEST] } : action.type === 'downloadOpinionCsv' ? { effects: [saveEffect] } : {},
+      action.type === 'startRewriteRun' ? { effects: [REQUEST] }
+        : action.type === 'downloadOpinionCsv' ? { effects: [saveEffect] }
+          : action.type === 'rewriteAnswered' ? { effects: [scroll] } : {},
     );
     const kept = keptEffects();
     const store = new OpinionStore(session, kept.performers, async () => {});
@@ -147,6 +154,7 @@ describe('the open-feedback store', () => {
     expect(kept.requests.map((r) => r.request)).toEqual([REQUEST]);
     kept.requests[0].report({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
     expect(received.at(-1)).toEqual({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
+    expect(kept.scrolled).toEqual(['80 ms, opinion-results']);
     store.dispatch({ type: 'downloadOpinionCsv' });
     expect(kept.saved).toEqual([['回访_开放意见已整理.csv', 'text/csv;charset=utf-8', '\ufeffa']]);
   });

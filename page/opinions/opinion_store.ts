@@ -29,6 +29,9 @@ export interface OpinionScreen {
 export interface OpinionPerformers {
   sendRewrite(request: SendRewriteRequest, report: (outcome: RewriteOutcome) => void): void;
   saveFile(fileName: string, mimeType: string, content: string): void;
+  // After `delayMs`, scrolls smoothly to the element with the id; nothing when
+  // it is absent by then.
+  scrollIntoView(delayMs: number, elementId: string): void;
   // Gives up whatever is under way; nothing is reported afterwards.
   close(): void;
 }
@@ -87,6 +90,7 @@ export class OpinionStore {
     for (const listener of this.listeners) listener(this.screen);
     for (const effect of update.effects) {
       if (effect.type === 'sendRewriteRequest') this.performers.sendRewrite(effect, this.dispatch);
+      else if (effect.type === 'scrollIntoView') this.performers.scrollIntoView(effect.delayMs, effect.elementId);
       else this.performers.saveFile(effect.fileName, effect.mimeType, effect.content);
     }
   };
