@@ -5,7 +5,16 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { generateWeeklyReport, keepScreenshot, reportElement, useServedPage, withWorkbench } from './workbench_page.mjs';
+import {
+  cliJson,
+  generateWeeklyReport,
+  keepScreenshot,
+  landmarks,
+  reportElement,
+  useServedPage,
+  weeklyArgs,
+  withWorkbench,
+} from './workbench_page.mjs';
 
 const env = useServedPage();
 
@@ -50,4 +59,19 @@ test('printed, the report stands alone: no top bar, introduction, panels, dashbo
 
     await page.emulateMedia({ media: 'screen' });
     assert.equal(await page.locator('.topbar').isVisible(), true);
+  }));
+
+test('the workbench sits in a main landmark between the top bar, the navigation and the footer; its parts are named regions', () =>
+  withWorkbench(env, {}, async ({ page }) => {
+    await generateWeeklyReport(page, 'delivery');
+    const { title } = cliJson(weeklyArgs('delivery'));
+    const dashboard = await page.locator('.dashboard').getAttribute('aria-label');
+    const hero = (await page.locator('.hero h1').innerText()).replace('\n', ' ');
+    assert.deepEqual(await landmarks(page), {
+      top: ['banner', 'navigation "报告类型"', 'main', 'contentinfo'],
+      regions: [hero, '导入本次数据', '设置周报范围', dashboard, `飞书粘贴预览 ${title}`],
+    });
+    // Nothing of the frame moved into the main landmark or out of it.
+    const inMain = await page.evaluate(() => [...document.querySelector('main').children].map((e) => e.className));
+    assert.deepEqual(inMain, ['hero shell', 'workspace shell', 'dashboard shell', 'report-shell shell', 'hidden-canvas', 'hidden-canvas']);
   }));

@@ -283,6 +283,17 @@ export async function downloadReport(page) {
   return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
 }
 
+// The landmarks of the page's accessibility tree, each with its name where it
+// has one, and the names of the regions directly inside its main landmark, in
+// order (from Playwright's snapshot of the tree).
+export async function landmarks(page) {
+  const lines = (await page.locator('body').ariaSnapshot()).split('\n');
+  const top = lines.filter((line) => /^- (banner|navigation|main|contentinfo)\b/.test(line))
+    .map((line) => line.slice(2).replace(/:.*$/, ''));
+  const regions = lines.filter((line) => line.startsWith('  - region "')).map((line) => line.match(/"(.*)"/)[1]);
+  return { top, regions };
+}
+
 // Keeps a picture of the whole page, scrolled to the top, as
 // build/e2e-artifacts/<name>.png.
 export async function keepScreenshot(page, name) {

@@ -1,12 +1,14 @@
 // The introduction under the navigation.
+import { useId } from 'preact/hooks';
 import type { HeroView } from './generated/workbench_messages';
 
 export function Hero({ hero }: { hero: HeroView }) {
+  const headingId = useId();
   return (
-    <section class="hero shell">
+    <section class="hero shell" aria-labelledby={headingId}>
       <div>
         <p class="eyebrow">REPORT OPERATIONS</p>
-        <h1>
+        <h1 id={headingId}>
           {hero.lead}
           <br />
           <em>可直接粘贴到飞书</em>的{hero.report}

@@ -1,4 +1,5 @@
 // The left panel: the mode's upload slots.
+import { useId } from 'preact/hooks';
 import { FileCard } from './FileCard';
 import { PanelHeading } from './PanelHeading';
 import type { PickedFile } from './module_file_read';
@@ -11,9 +12,10 @@ export function ImportPanel({
   slots: SlotCardView[];
   onFile: (slot: SourceKind, file: PickedFile) => void;
 }) {
+  const titleId = useId();
   return (
-    <section class="panel import-panel">
-      <PanelHeading number="01" title="导入本次数据" line="支持UTF-8与GB18030编码CSV" />
+    <section class="panel import-panel" aria-labelledby={titleId}>
+      <PanelHeading number="01" title="导入本次数据" line="支持UTF-8与GB18030编码CSV" titleId={titleId} />
       {slots.map((card) => (
         <FileCard key={card.slot} card={card} onFile={(file) => onFile(card.slot, file)} />
       ))}

@@ -1,7 +1,7 @@
 // The shown report: its toolbar with download and copy, the notice of a copy
 // that fell back, and the report element as the core wrote it (every text in
 // it is escaped by the core's HTML writer).
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { useId, useLayoutEffect, useRef } from 'preact/hooks';
 import type { PreviewView, WorkbenchAction } from './generated/workbench_messages';
 import { showMarkup } from './report_markup';
 
@@ -29,12 +29,17 @@ export function ReportPreview({
   reportHtml: string;
   send: (action: WorkbenchAction) => void;
 }) {
+  // The region is named by its kicker and the report's title.
+  const kickerId = useId();
+  const titleId = useId();
   return (
-    <section id={preview.elementId} class="report-shell shell">
+    <section id={preview.elementId} class="report-shell shell" aria-labelledby={`${kickerId} ${titleId}`}>
       <div class="report-toolbar">
         <div>
-          <p class="section-kicker">{preview.kicker}</p>
-          <h2>{preview.title}</h2>
+          <p id={kickerId} class="section-kicker">
+            {preview.kicker}
+          </p>
+          <h2 id={titleId}>{preview.title}</h2>
           <p>{preview.subtitle}</p>
         </div>
         <div class="toolbar-actions">

@@ -28,20 +28,25 @@ export function ReportWorkbench({ store, openOpinions }: { store: WorkbenchStore
 
   if (snapshot.mode === 'opinions') return <OpinionWorkbench open={openOpinions} onSwitch={switchMode} />;
 
+  // The screen's own content is its main landmark, each part of it a region
+  // named by its heading; the top bar, the navigation and the footer stand
+  // around it.
   return (
     <>
       <TopBar />
       <ReportNav mode={snapshot.mode} onSwitch={switchMode} />
-      <Hero hero={snapshot.hero} />
-      <div class="workspace shell">
-        <ImportPanel slots={snapshot.slots} onFile={store.loadSlotFile} />
-        <SettingsPanel settings={snapshot.settings} alert={snapshot.alert} send={send} />
-      </div>
-      {snapshot.emptyState && <EmptyPreview empty={snapshot.emptyState} />}
-      {snapshot.dashboard && <WeeklyDashboard dashboard={snapshot.dashboard} />}
-      {snapshot.preview && <ReportPreview preview={snapshot.preview} reportHtml={reportHtml} send={send} />}
-      <canvas class="hidden-canvas" aria-hidden="true" />
-      <canvas class="hidden-canvas" aria-hidden="true" />
+      <main>
+        <Hero hero={snapshot.hero} />
+        <div class="workspace shell">
+          <ImportPanel slots={snapshot.slots} onFile={store.loadSlotFile} />
+          <SettingsPanel settings={snapshot.settings} alert={snapshot.alert} send={send} />
+        </div>
+        {snapshot.emptyState && <EmptyPreview empty={snapshot.emptyState} />}
+        {snapshot.dashboard && <WeeklyDashboard dashboard={snapshot.dashboard} />}
+        {snapshot.preview && <ReportPreview preview={snapshot.preview} reportHtml={reportHtml} send={send} />}
+        <canvas class="hidden-canvas" aria-hidden="true" />
+        <canvas class="hidden-canvas" aria-hidden="true" />
+      </main>
       <footer>交付岚枢 · 固定口径计算 · 数据不出浏览器</footer>
     </>
   );

@@ -1,5 +1,6 @@
 // The right panel: the report date (daily) or the week and the model
 // (weekly), the generate button, and the alert.
+import { useId } from 'preact/hooks';
 import { PanelHeading } from './PanelHeading';
 import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from './generated/workbench_messages';
 
@@ -82,9 +83,10 @@ function WeeklyControls({ weekly, send }: { weekly: WeeklySettingsView; send: Se
 }
 
 export function SettingsPanel({ settings, alert, send }: { settings: SettingsView; alert: string; send: Send }) {
+  const titleId = useId();
   return (
-    <section class="panel settings-panel">
-      <PanelHeading number="02" title={settings.title} line={settings.subtitle} />
+    <section class="panel settings-panel" aria-labelledby={titleId}>
+      <PanelHeading number="02" title={settings.title} line={settings.subtitle} titleId={titleId} />
       {settings.daily && <DailyControls daily={settings.daily} send={send} />}
       {settings.weekly && <WeeklyControls weekly={settings.weekly} send={send} />}
       {alert && (

@@ -1,11 +1,14 @@
 // The open-feedback screen's introduction: fixed texts only. The hyphen in
 // "MiniMax‑M3" is U+2011, which never breaks the name across lines.
+import { useId } from 'preact/hooks';
+
 export function OpinionHero() {
+  const headingId = useId();
   return (
-    <section class="hero opinion-hero shell">
+    <section class="hero opinion-hero shell" aria-labelledby={headingId}>
       <div>
         <p class="eyebrow">AI QUALITY REVIEW</p>
-        <h1>
+        <h1 id={headingId}>
           保留用户原意，自动生成
           <br />
           <em>修改后开放意见</em>

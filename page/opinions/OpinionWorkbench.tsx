@@ -56,16 +56,18 @@ export function OpinionWorkbench({
     <>
       {TOP_BAR}
       {navigation}
-      {HERO}
-      <div class="opinion-workspace shell">
-        <OpinionImportPanel snapshot={snapshot} store={store} />
-        <OpinionRulesPanel rules={snapshot.rules} />
-      </div>
-      {snapshot.results ? (
-        <OpinionResults results={snapshot.results} shownIds={shownIds} store={store} />
-      ) : (
-        <EmptyPreview empty={EMPTY_STATE} badge="Q9" />
-      )}
+      <main>
+        {HERO}
+        <div class="opinion-workspace shell">
+          <OpinionImportPanel snapshot={snapshot} store={store} />
+          <OpinionRulesPanel rules={snapshot.rules} />
+        </div>
+        {snapshot.results ? (
+          <OpinionResults results={snapshot.results} shownIds={shownIds} store={store} />
+        ) : (
+          <EmptyPreview empty={EMPTY_STATE} badge="Q9" />
+        )}
+      </main>
       {FOOTER}
     </>
   );
