@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "bench/serve_process.h"
-#include "host/page_resources.h"
+#include "host/resources/page_resources.h"
 
 namespace {
 

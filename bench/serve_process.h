@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/child_process.h"
+#include "test_support/child_process.h"
 
 namespace corvana::bench {
 

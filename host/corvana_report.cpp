@@ -1,7 +1,0 @@
-#include <iostream>
-
-#include "host/cli.h"
-
-int main(int argc, char** argv) {
-    return corvana::cli::runCli(argc, argv, std::cout, std::cerr);
-}
