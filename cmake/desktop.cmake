@@ -3,7 +3,7 @@
 #   (settings, policy, the scheme's answers, navigations, the bridge, the
 #   download names), tested natively in host_tests;
 # - corvana-desktop: those rules behind the window of one platform
-#   (host/window_gtk.cpp: GTK 3 and WebKitGTK 4.1).
+#   (host/desktop/window_gtk.cpp: GTK 3 and WebKitGTK 4.1).
 if(EMSCRIPTEN OR CORVANA_FUZZ)
   return()
 endif()
@@ -39,8 +39,8 @@ foreach(_setting DESKTOP_VERSION DESKTOP_PRODUCT_NAME DESKTOP_PACKAGE_NAME DESKT
 endforeach()
 configure_file(cmake/desktop_config.h.in ${CMAKE_BINARY_DIR}/generated/desktop_config.h @ONLY)
 
-set(_desktop_rules_sources host/desktop_settings.cpp host/desktop_policy.cpp host/window.cpp
-                           host/desktop_bridge.cpp host/desktop_downloads.cpp host/desktop_updates.cpp)
+set(_desktop_rules_sources host/desktop/desktop_settings.cpp host/desktop/desktop_policy.cpp host/desktop/window.cpp
+                           host/desktop/desktop_bridge.cpp host/desktop/desktop_downloads.cpp host/desktop/desktop_updates.cpp)
 # corvana_desktop_test_rules: the same rules for the test build of the
 # program (below), whose settings also take overrides from the environment.
 set(_desktop_rules_targets corvana_desktop_rules)
@@ -76,7 +76,7 @@ if(NOT WEBKITGTK_FOUND)
   return()
 endif()
 # The program is one folder's files: the executable, with the page compiled in.
-add_executable(corvana-desktop host/desktop_main.cpp host/window_gtk.cpp)
+add_executable(corvana-desktop host/desktop/desktop_main.cpp host/desktop/window_gtk.cpp)
 target_link_libraries(corvana-desktop PRIVATE corvana_desktop_rules corvana_page PkgConfig::WEBKITGTK Threads::Threads)
 target_compile_options(corvana-desktop PRIVATE -Wall -Wextra)
 
@@ -96,8 +96,8 @@ endif()
 # corvana-desktop-test: the program built from the same sources and libraries
 # with the test rules, so its server base URL, update public key and version
 # can be set through CORVANA_TEST_SERVER_BASE_URL, CORVANA_TEST_UPDATE_PUBLIC_KEY
-# and CORVANA_TEST_VERSION (host/desktop_settings.cpp), and which stops itself
-# at an install step named by CORVANA_TEST_STOP_AT (host/desktop_main.cpp). The
+# and CORVANA_TEST_VERSION (host/desktop/desktop_settings.cpp), and which stops itself
+# at an install step named by CORVANA_TEST_STOP_AT (host/desktop/desktop_main.cpp). The
 # update's end-to-end tests install copies of it; it is never installed or shipped.
 if(CORVANA_TESTS)
   get_target_property(_desktop_sources corvana-desktop SOURCES)

@@ -64,8 +64,8 @@ bool ed25519Holds(const std::uint8_t* signature, std::string_view message, const
                                        message.size(), key.key.data()) == 0;
 }
 
-}  // namespace
-
+// The bytes of standard base64 text (with padding, no white space), or
+// nothing when it is not.
 std::optional<std::string> decodeBase64(std::string_view text) {
     std::string bytes(text.size() / 4 * 3, '\0');
     std::size_t length = 0;
@@ -76,6 +76,8 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     bytes.resize(length);
     return bytes;
 }
+
+}  // namespace
 
 std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64) {
     if (base64.size() != PUBLIC_KEY_TEXT_SIZE) return std::nullopt;
@@ -171,21 +173,6 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset)
 }
 
 }  // namespace
-
-std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
-                                    const MinisignPublicKey& key) {
-    const SignatureFile signature = readSignatureFile(signatureBase64, key);
-    bool fileHolds;
-    if (signature.prehashed) {
-        unsigned char hash[PREHASH_SIZE];
-        crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                           nullptr, 0);
-        fileHolds = ed25519Holds(signature.signature(), bytesOf(hash), key);
-    } else {
-        fileHolds = ed25519Holds(signature.signature(), file, key);
-    }
-    return checkedTrustedComment(signature, fileHolds, key);
-}
 
 std::string verifyMinisignFile(int fd, std::string_view signatureBase64, const MinisignPublicKey& key,
                                std::uint64_t largestLegacyFile) {

@@ -22,24 +22,16 @@ struct MinisignPublicKey {
 // Nothing when it is not of that form.
 std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64);
 
-// The bytes of standard base64 text (with padding, no white space), or
-// nothing when it is not.
-std::optional<std::string> decodeBase64(std::string_view text);
-
-// Checks `file` against `signatureBase64`, the base64 of a whole minisign
+// Checks the file open at `fd`, read from its start (its position is left as
+// it was), against `signatureBase64`, the base64 of a whole minisign
 // signature file (untrusted comment, signature line, trusted comment, global
 // signature): the algorithm is "Ed" (Ed25519 over the file) or "ED" (Ed25519
 // over the file's BLAKE2b-512 hash), the key id is `key`'s, the signature
 // holds for the file, and the global signature holds for the signature and
-// the trusted comment. Returns the trusted comment; throws UpdateError saying
-// which check failed otherwise.
-std::string verifyMinisignSignature(std::string_view file, std::string_view signatureBase64,
-                                    const MinisignPublicKey& key);
-
-// The same check of the file open at `fd`, read from its start (its
-// position is left as it was): a prehashed ("ED") signature's file is hashed
-// in chunks of a fixed size; a legacy ("Ed") one's is read whole, and
-// refused when it is larger than `largestLegacyFile` bytes.
+// the trusted comment. A prehashed ("ED") signature's file is hashed in
+// chunks of a fixed size; a legacy ("Ed") one's is read whole, and refused
+// when it is larger than `largestLegacyFile` bytes. Returns the trusted
+// comment; throws UpdateError saying which check failed otherwise.
 std::string verifyMinisignFile(int fd, std::string_view signatureBase64, const MinisignPublicKey& key,
                                std::uint64_t largestLegacyFile);
 

@@ -37,9 +37,30 @@ std::string base64(std::string_view bytes) {
     return text;
 }
 
+std::string unbase64(std::string_view text) {
+    std::string bytes(text.size() / 4 * 3, '\0');
+    std::size_t length = 0;
+    EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                                nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+              0);
+    bytes.resize(length);
+    return bytes;
+}
+
 void run(const std::string& command) {
     ASSERT_EQ(std::system((command + " </dev/null >/dev/null 2>&1").c_str()), 0) << command;
 }
+
+// `bytes` in the fresh file `file`, open for reading and
+// writing, and closed when the object ends.
+struct OpenBytes {
+    OpenBytes(const fs::path& file, std::string_view bytes) {
+        writeFile(file, bytes);
+        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~OpenBytes() { ::close(fd); }
+    int fd;
+};
 
 // Two key pairs made by Debian's minisign in a temporary folder, and files
 // signed with them by minisign itself.
@@ -74,13 +95,19 @@ protected:
         return base64(readFile(file.string() + ".minisig"));
     }
 
+    // The check of `bytes` as a downloaded file, whatever its signature's form.
+    static std::string verify(std::string_view bytes, const std::string& signature, const MinisignPublicKey& key) {
+        OpenBytes file(*folder_ / "download", bytes);
+        return verifyMinisignFile(file.fd, signature, key, bytes.size());
+    }
+
     static fs::path* folder_;
 };
 fs::path* MinisignVerify::folder_ = nullptr;
 
 // The signature file inside `signatureBase64` with its line `index` replaced.
 std::string withLine(const std::string& signatureBase64, std::size_t index, const std::string& line) {
-    std::istringstream in(*decodeBase64(signatureBase64));
+    std::istringstream in(unbase64(signatureBase64));
     std::string result, current;
     for (std::size_t i = 0; std::getline(in, current); ++i) result += (i == index ? line : current) + "\n";
     return base64(result);
@@ -88,11 +115,11 @@ std::string withLine(const std::string& signatureBase64, std::size_t index, cons
 
 // The signature line of `signatureBase64` with its bytes from `offset` replaced by `bytes`.
 std::string withSignatureBytes(const std::string& signatureBase64, std::size_t offset, std::string_view bytes) {
-    std::istringstream in(*decodeBase64(signatureBase64));
+    std::istringstream in(unbase64(signatureBase64));
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
-    std::string decoded = *decodeBase64(line);
+    std::string decoded = unbase64(line);
     decoded.replace(offset, bytes.size(), bytes);
     return withLine(signatureBase64, 1, base64(decoded));
 }
@@ -120,7 +147,7 @@ TEST_F(MinisignVerify, OnlyGenuineSignaturesOfTheUpdateKeyVerify) {
         {"prehashed (ED)", installer, prehashed, "corvana 1.2.0"},
         {"legacy (Ed)", installer, legacy, "corvana 1.2.0 legacy"},
         {"CRLF line endings", installer, base64([&] {
-             const std::string lf = *decodeBase64(prehashed);
+             const std::string lf = unbase64(prehashed);
              std::string text;
              for (char c : lf) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
              return text;
@@ -158,7 +185,7 @@ TEST_F(MinisignVerify, OnlyGenuineSignaturesOfTheUpdateKeyVerify) {
         {"signature line cut short", installer, withLine(prehashed, 1, "RUQ="),
          "the update's signature is not a minisign signature file"},
         {"global signature line missing", installer, [&] {
-             std::istringstream in(*decodeBase64(prehashed));
+             std::istringstream in(unbase64(prehashed));
              std::string text, line;
              for (int i = 0; i < 3 && std::getline(in, line); ++i) text += line + "\n";
              return base64(text);
@@ -167,7 +194,7 @@ TEST_F(MinisignVerify, OnlyGenuineSignaturesOfTheUpdateKeyVerify) {
     };
     for (const auto& c : cases) {
         try {
-            const std::string comment = verifyMinisignSignature(c.file, c.signature, *key);
+            const std::string comment = verify(c.file, c.signature, *key);
             EXPECT_EQ(comment, c.outcome) << c.name << ": verified";
         } catch (const UpdateError& e) {
             EXPECT_TRUE(std::string(e.what()).starts_with(c.outcome)) << c.name << ": " << e.what();
@@ -189,24 +216,13 @@ TEST_F(MinisignVerify, TheRefusalOfAnotherKeyNamesBothKeyIds) {
     const std::string otherId = idOf("other");
     const std::string ourId = idOf("update");
     try {
-        verifyMinisignSignature("x", sign("x", "other", false, "c"), *key);
+        verify("x", sign("x", "other", false, "c"), *key);
         ADD_FAILURE() << "verified";
     } catch (const UpdateError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "the update was signed with key " + otherId + ", not with the update key " + ourId);
     }
 }
-
-// `bytes` in a fresh file of the suite's folder, open for reading and
-// writing, and closed when the object ends.
-struct OpenBytes {
-    OpenBytes(const fs::path& file, std::string_view bytes) {
-        writeFile(file, bytes);
-        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    }
-    ~OpenBytes() { ::close(fd); }
-    int fd;
-};
 
 TEST_F(MinisignVerify, AnOpenFileIsCheckedInChunksAsTheWholeFileIs) {
     const auto key = decodeMinisignPublicKey(publicKeyText("update"));
@@ -222,8 +238,7 @@ TEST_F(MinisignVerify, AnOpenFileIsCheckedInChunksAsTheWholeFileIs) {
             const std::string signature = sign(bytes, "update", legacy, "release " + name);
             OpenBytes file(path, bytes);
             ASSERT_EQ(::lseek(file.fd, 7, SEEK_SET), 7) << name;
-            EXPECT_EQ(verifyMinisignFile(file.fd, signature, *key, size), verifyMinisignSignature(bytes, signature, *key))
-                << name;
+            EXPECT_EQ(verifyMinisignFile(file.fd, signature, *key, size), "release " + name);
             EXPECT_EQ(::lseek(file.fd, 0, SEEK_CUR), 7) << name << ": the file's position is left as it was";
             if (size == 0) continue;
             for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
@@ -261,19 +276,37 @@ TEST_F(MinisignVerify, TheLegacyFormIsReadWholeOnlyUpToTheLimit) {
     EXPECT_EQ(verifyMinisignFile(file.fd, prehashed, *key, 1), "prehashed");
 }
 
-TEST(MinisignPublicKey, Base64) {
-    EXPECT_EQ(decodeBase64(""), "");
-    EXPECT_EQ(decodeBase64("TWFu"), "Man");
-    EXPECT_EQ(decodeBase64("TWE="), "Ma");
-    EXPECT_EQ(decodeBase64("TQ=="), "M");
-    for (std::string_view bad : {"TQ", "T===", "TQ=a", "TW!u", "TQ==TWFu", "TWFu\n", " TWFu", "TR=="}) {
-        EXPECT_FALSE(decodeBase64(bad)) << bad;
-    }
-}
-
 // The development key of the default build (its secret half is not kept).
 constexpr std::string_view DEVELOPMENT_KEY =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgREVCNjdGMTUwMTc1Q0JERgpSV1RmeTNVQkZYKzIzdUpYTUpJVW1GbmZPYVJNZVRIdEMyYXhKcFVVVU5PZmdTTUtlWURhRTFqcgo=";
+
+// A signature is strict base64 (padded, no white space, nothing after the
+// padding): text of that form is read, and refused only as no signature file.
+TEST(MinisignSignature, IsStrictBase64) {
+    const auto key = decodeMinisignPublicKey(DEVELOPMENT_KEY);
+    ASSERT_TRUE(key);
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const struct {
+        std::string_view signature;
+        bool base64;
+    } cases[] = {
+        {"", true},       {"TWFu", true},      {"TWE=", true},     {"TQ==", true},      {"TQ", false},
+        {"T===", false},  {"TQ=a", false},     {"TW!u", false},    {"TQ==TWFu", false}, {"TWFu\n", false},
+        {" TWFu", false}, {"TR==", false},
+    };
+    for (const auto& c : cases) {
+        try {
+            verifyMinisignFile(fd, c.signature, *key, 0);
+            ADD_FAILURE() << c.signature << ": verified";
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()), c.base64 ? "the update's signature is not a minisign signature file"
+                                                      : "the update's signature is not base64 text")
+                << c.signature;
+        }
+    }
+    ::close(fd);
+}
 
 TEST(MinisignPublicKey, DecodesTheKeyFile) {
     const auto key = decodeMinisignPublicKey(DEVELOPMENT_KEY);

@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 namespace corvana::update {
 namespace {
 
+// "corvana-desktop-updater/<version>": the facility names itself to the server.
+std::string updaterUserAgent(std::string_view currentVersion) {
+    return "corvana-desktop-updater/" + std::string(currentVersion);
+}
+
 constexpr long LONGEST_REDIRECT_CHAIN = 5;
 
 struct EasyFree {
@@ -158,10 +163,6 @@ int watchForStall(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 }  // namespace
 
 const std::uint64_t LARGEST_DOWNLOAD_BYTES = CORVANA_UPDATE_MAX_DOWNLOAD_BYTES;
-
-std::string updaterUserAgent(std::string_view currentVersion) {
-    return "corvana-desktop-updater/" + std::string(currentVersion);
-}
 
 std::optional<AvailableUpdate> checkForUpdate(const std::string& endpoint, std::string_view currentVersion,
                                               std::chrono::milliseconds timeout, const PlatformTarget& platform) {

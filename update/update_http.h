@@ -18,10 +18,8 @@ namespace corvana::update {
 // The largest answer of the update endpoint that is read.
 inline constexpr std::size_t LARGEST_MANIFEST_BYTES = 1024 * 1024;
 
-// "corvana-desktop-updater/<version>": the facility names itself to the server.
-std::string updaterUserAgent(std::string_view currentVersion);
-
-// One GET of `endpoint` asking for JSON, bounded by `timeout` as a whole, and
+// One GET of `endpoint` asking for JSON, as "corvana-desktop-updater/<current
+// version>", bounded by `timeout` as a whole, and
 // the check's decision on its answer (updateFromResponse). Only http and
 // https, redirects included. Throws UpdateError when the server cannot be
 // reached, the time runs out, the answer is larger than

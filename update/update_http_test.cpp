@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "update/archive_install.h"
-#include "update/scripted_http_server.h"
+#include "test_support/scripted_http_server.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "host/desktop_updates.h"
+#include "host/desktop/desktop_updates.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "update/archive_install.h"
-#include "update/scripted_http_server.h"
+#include "test_support/scripted_http_server.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -62,7 +62,7 @@ private:
 struct Outcome {
     bool answered = false;
     std::optional<std::string> value;
-    std::vector<std::string> events;  // as the page gets them
+    std::vector<DownloadEvent> events;
     std::vector<std::string> order;   // events and the answer, as they came
     bool onWindowThread = true;
 };
@@ -126,7 +126,7 @@ protected:
         const auto thread = std::this_thread::get_id();
         return [&o, thread](const DownloadEvent& event) {
             o.onWindowThread = o.onWindowThread && std::this_thread::get_id() == thread;
-            o.events.push_back(downloadEventJson(event));
+            o.events.push_back(event);
             o.order.push_back("event");
         };
     }
@@ -211,8 +211,9 @@ TEST_F(DesktopUpdatesTest, DownloadEventsReachTheWindowInOrderBeforeTheAnswer) {
     EXPECT_EQ(o.value, std::nullopt);
     EXPECT_TRUE(o.onWindowThread);
     ASSERT_GE(o.events.size(), 3u);
-    EXPECT_EQ(o.events.front(), R"({"event":"Started","contentLength":100000})");
-    EXPECT_EQ(o.events.back(), R"({"event":"Finished"})");
+    EXPECT_EQ(o.events.front().kind, DownloadEvent::Kind::started);
+    EXPECT_EQ(o.events.front().length, 100000);
+    EXPECT_EQ(o.events.back().kind, DownloadEvent::Kind::finished);
     EXPECT_EQ(o.order.back(), "answer");
     ASSERT_EQ(log().size(), 1u);
     EXPECT_TRUE(log()[0].starts_with("corvana-desktop: the update's download and install failed: ")) << log()[0];

@@ -1,6 +1,6 @@
-#include "host/window.h"
+#include "host/desktop/window.h"
 
-#include "host/desktop_policy.h"
+#include "host/desktop/desktop_policy.h"
 #include "update/minisign_verify.h"
 
 namespace corvana::host {

@@ -1,9 +1,9 @@
-#include "host/desktop_policy.h"
+#include "host/desktop/desktop_policy.h"
 
 #include <gtest/gtest.h>
 
-#include "host/page_resources.h"
-#include "host/resources.h"
+#include "host/resources/page_resources.h"
+#include "host/resources/resources.h"
 
 namespace corvana::host {
 namespace {

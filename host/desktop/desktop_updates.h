@@ -14,13 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "host/desktop_bridge.h"
+#include "host/desktop/desktop_bridge.h"
 #include "update/update_service.h"
 
 namespace corvana::host {
-
-// The page's value for an update found by a check.
-std::string availableUpdateJson(const update::AvailableUpdate& found);
 
 class DesktopUpdates final : public UpdateFacility {
 public:
@@ -47,9 +44,9 @@ public:
     // once that program has ended, removes the version folders nobody needs.
     void windowShown(std::optional<update::ReadyPipe> ready);
 
+private:
     static void logToStandardError(const std::string& line);
 
-private:
     struct Worker;
     std::shared_ptr<Worker> worker_;
     std::string version_;

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/desktop_bridge.h"
-#include "host/desktop_settings.h"
-#include "host/resources.h"
+#include "host/desktop/desktop_bridge.h"
+#include "host/desktop/desktop_settings.h"
+#include "host/resources/resources.h"
 
 namespace corvana::host {
 

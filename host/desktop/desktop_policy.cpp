@@ -1,8 +1,8 @@
-#include "host/desktop_policy.h"
+#include "host/desktop/desktop_policy.h"
 
 #include <stdexcept>
 
-#include "host/page_server.h"
+#include "host/resources/page_policy.h"
 
 namespace corvana::host {
 
@@ -11,10 +11,7 @@ std::string hostOrigin() { return std::string(HOST_SCHEME) + "://" + std::string
 std::string hostPageUrl() { return hostOrigin() + "/index.html"; }
 
 std::string desktopContentSecurityPolicy(std::string_view serverBaseUrl) {
-    // The shared policy ends with its connect-src directive: the two further
-    // sources join it.
-    static_assert(PAGE_CONTENT_SECURITY_POLICY.ends_with("connect-src 'self'"));
-    return std::string(PAGE_CONTENT_SECURITY_POLICY) + " " + std::string(serverBaseUrl) + " " + hostOrigin();
+    return pageContentSecurityPolicy(std::string(serverBaseUrl) + " " + hostOrigin());
 }
 
 SchemeAnswer answerHostRequest(ResourceTable table, std::string_view path) {

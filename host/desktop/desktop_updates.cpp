@@ -1,4 +1,4 @@
-#include "host/desktop_updates.h"
+#include "host/desktop/desktop_updates.h"
 
 #include <condition_variable>
 #include <deque>
@@ -91,6 +91,9 @@ struct DesktopUpdates::Worker {
     }
 };
 
+namespace {
+
+// The page's value for an update found by a check.
 std::string availableUpdateJson(const update::AvailableUpdate& found) {
     return jsonText(Json{{"version", found.version},
                          {"currentVersion", found.currentVersion},
@@ -98,6 +101,8 @@ std::string availableUpdateJson(const update::AvailableUpdate& found) {
                          {"body", found.notes},
                          {"rawJson", Json::parse(found.manifest)}});
 }
+
+}  // namespace
 
 DesktopUpdates::DesktopUpdates(update::UpdateSettings settings, ToWindow toWindow, Exit exit, Log log)
     : version_(settings.currentVersion) {

@@ -1,8 +1,8 @@
-#include "host/window.h"
+#include "host/desktop/window.h"
 
 #include <gtest/gtest.h>
 
-#include "host/page_resources.h"
+#include "host/resources/page_resources.h"
 
 namespace corvana::host {
 namespace {

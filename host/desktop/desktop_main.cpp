@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/desktop_updates.h"
-#include "host/page_resources.h"
-#include "host/window.h"
+#include "host/desktop/desktop_updates.h"
+#include "host/resources/page_resources.h"
+#include "host/desktop/window.h"
 #include "update/download_folder.h"
 #include "update/install_layout.h"
 #include "update/version_restart.h"

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "update/download_events.h"
 
@@ -27,30 +26,10 @@ inline constexpr std::string_view BRIDGE_HANDLER_NAME = "corvana";
 // centre's server base URL and the bridge's page side.
 std::string hostMarkScript(std::string_view serverBaseUrl);
 
-// A call of the page, once read.
-struct BridgeCall {
-    enum class Operation { check, downloadAndInstall, version, restart } operation;
-    int timeoutMs = 0;  // check: how long the check may take
-    int channel = 0;    // downloadAndInstall: where its events go (0: nowhere)
-};
-
-// The call in a message, or the reason it is refused: a message that is no
-// JSON object, an operation other than the four, or options of the wrong form.
-std::variant<BridgeCall, std::string> readBridgeMessage(std::string_view message);
-
-// The replies: {"ok":true,"value":...}, {"ok":false,"error":"failed"},
-// {"ok":false,"error":"refused","reason":...}.
-std::string bridgeValueReply(std::string_view valueJson);
-std::string bridgeFailedReply();
-std::string bridgeRefusedReply(std::string_view reason);
-
-// A download event as the page gets it: {"event":"Started","contentLength":n}
-// (no length when the server gives none), {"event":"Progress","chunkLength":n},
-// {"event":"Finished"}.
+// A download event as the page gets it, through `corvanaHost.deliver`:
+// {"event":"Started","contentLength":n} (no length when the server gives
+// none), {"event":"Progress","chunkLength":n}, {"event":"Finished"}.
 using DownloadEvent = update::DownloadEvent;
-std::string downloadEventJson(const DownloadEvent& event);
-// The script that hands one event to the page's callback of `channel`.
-std::string deliveryScript(int channel, const DownloadEvent& event);
 
 // The update facility behind the bridge. Each operation answers once through
 // `done`: the reply's value as JSON text, or nothing for a failure.
@@ -65,11 +44,6 @@ public:
     virtual void restart(Done done) = 0;
 };
 
-// Whether the document at `documentUrl` is the page itself: its origin is
-// the host's, corvana://app. A data: or about:blank document, another scheme,
-// host or port, or no document yet, is not.
-bool isPageDocument(std::string_view documentUrl);
-
 // The host's side of the bridge for one window.
 class DesktopBridge {
 public:
@@ -77,9 +51,14 @@ public:
     DesktopBridge(UpdateFacility& updates, Log log) : updates_(updates), log_(std::move(log)) {}
 
     // A message from the document at `documentUrl` (the window's top-level
-    // document). From the page: read, handed to the facility and answered
-    // through `reply` once, the download's events going to `deliver` (as
-    // scripts for the page) before it. From any other document: refused
+    // document). From the page (the host's origin, corvana://app): read,
+    // handed to the facility and answered through `reply` once, the
+    // download's events going to `deliver` (as scripts for the page) before
+    // it. The reply is {"ok":true,"value":...}, {"ok":false,"error":"failed"},
+    // or {"ok":false,"error":"refused","reason":...} for a message that is no
+    // JSON object, names an operation other than the four, or has options of
+    // the wrong form. From any other document (a data: or about:blank
+    // document, another scheme, host or port, or no document yet): refused
     // without an answer (`reply` is never called); the first such refusal is
     // logged with the document's origin, later ones are not.
     void receive(std::string_view documentUrl, std::string_view message,

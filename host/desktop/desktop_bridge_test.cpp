@@ -1,4 +1,4 @@
-#include "host/desktop_bridge.h"
+#include "host/desktop/desktop_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +94,14 @@ class ScriptedUpdates final : public UpdateFacility {
 public:
     void check(int timeoutMs, Done done) override { done(R"({"version":"1.2.0","timeoutMs":)" + std::to_string(timeoutMs) + "}"); }
     void downloadAndInstall(Events events, Done done) override {
-        events({DownloadEvent::Kind::started, 300});
+        events({DownloadEvent::Kind::started, startedLength});
         for (int i = 0; i < 3; ++i) events({DownloadEvent::Kind::progress, 100});
         events({DownloadEvent::Kind::finished, std::nullopt});
         done("null");
     }
     void version(Done done) override { done(R"("9.9.9")"); }
     void restart(Done done) override { done("null"); }
+    std::optional<long long> startedLength = 300;  // what the server said, if anything
 };
 
 TEST(DesktopBridge, DownloadEventsReachTheirChannelInOrderBeforeTheReply) {
@@ -149,7 +150,6 @@ TEST(DesktopBridge, OnlyThePagesOwnDocumentIsAnswered) {
         {"", false, "no document yet"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isPageDocument(c.document), c.page) << c.document;
         ScriptedUpdates updates;
         std::vector<std::string> log;
         const Exchange e = call(R"({"operation":"downloadAndInstall","channel":2})", updates, c.document, &log);
@@ -207,7 +207,11 @@ TEST(DesktopBridge, ARefusedDocumentReachesNoOperationAndIsLoggedOnce) {
 }
 
 TEST(DesktopBridge, StartedWithoutALength) {
-    EXPECT_EQ(downloadEventJson({DownloadEvent::Kind::started, std::nullopt}), R"({"event":"Started"})");
+    ScriptedUpdates updates;
+    updates.startedLength = std::nullopt;
+    const Exchange e = call(R"({"operation":"downloadAndInstall","channel":1})", updates);
+    ASSERT_FALSE(e.scripts.empty());
+    EXPECT_EQ(e.scripts.front(), R"(window.corvanaHost.deliver(1, {"event":"Started"});)");
 }
 
 TEST(DesktopBridge, TheMarkCarriesTheServerAsJsonText) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/resources.h"
+#include "host/resources/resources.h"
 
 namespace corvana::host {
 

@@ -1,4 +1,4 @@
-#include "host/desktop_settings.h"
+#include "host/desktop/desktop_settings.h"
 
 #include <algorithm>
 

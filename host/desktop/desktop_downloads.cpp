@@ -1,4 +1,4 @@
-#include "host/desktop_downloads.h"
+#include "host/desktop/desktop_downloads.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,8 +1,9 @@
-#include "host/desktop_bridge.h"
+#include "host/desktop/desktop_bridge.h"
 
 #include <algorithm>
+#include <variant>
 
-#include "host/desktop_policy.h"
+#include "host/desktop/desktop_policy.h"
 #include "output/json_text.h"
 
 namespace corvana::host {
@@ -58,6 +59,16 @@ std::string hostMarkScript(std::string_view serverBaseUrl) {
            "})();\n";
 }
 
+namespace {
+
+// A call of the page, once read.
+struct BridgeCall {
+    enum class Operation { check, downloadAndInstall, version, restart } operation;
+    int timeoutMs = 0;  // check: how long the check may take
+    int channel = 0;    // downloadAndInstall: where its events go (0: nowhere)
+};
+
+// The call in a message, or the reason it is refused.
 std::variant<BridgeCall, std::string> readBridgeMessage(std::string_view message) {
     const Json json = Json::parse(message, nullptr, false);
     if (!json.is_object()) return std::string("the message is not a JSON object");
@@ -114,11 +125,10 @@ std::string downloadEventJson(const DownloadEvent& event) {
     return R"({"event":"Finished"})";
 }
 
+// The script that hands one event to the page's callback of `channel`.
 std::string deliveryScript(int channel, const DownloadEvent& event) {
     return "window.corvanaHost.deliver(" + std::to_string(channel) + ", " + downloadEventJson(event) + ");";
 }
-
-namespace {
 
 void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
                          const std::function<void(std::string reply)>& reply,
@@ -152,9 +162,10 @@ void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
     }
 }
 
-}  // namespace
-
+// Whether the document at `documentUrl` is the page itself: its origin is the host's.
 bool isPageDocument(std::string_view documentUrl) { return hostPathOf(documentUrl).ok; }
+
+}  // namespace
 
 void DesktopBridge::receive(std::string_view documentUrl, std::string_view message,
                             const std::function<void(std::string reply)>& reply,

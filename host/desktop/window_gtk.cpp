@@ -17,9 +17,9 @@
 #include <mutex>
 #include <string>
 
-#include "host/desktop_downloads.h"
-#include "host/desktop_policy.h"
-#include "host/window.h"
+#include "host/desktop/desktop_downloads.h"
+#include "host/desktop/desktop_policy.h"
+#include "host/desktop/window.h"
 
 namespace corvana::host {
 
