@@ -3,7 +3,7 @@
 // uses.
 import type { OpinionSession } from './opinions/opinion_session';
 import type { UpdatePanelSession } from './update/update_panel_session';
-import type { WorkbenchSession } from './workbench_session';
+import type { WorkbenchSession } from './workbench/workbench_session';
 
 export interface CorvanaCore {
   WorkbenchSession: new (compare: (a: string, b: string) => number) => WorkbenchSession;

@@ -1,17 +1,18 @@
 // The page: opens the core's sessions and shows the workbench with the update
 // panel beside it, or a message when the core cannot be loaded.
 import { render } from 'preact';
-import { afterPaint, browserPerformers } from './page_effects';
+import { afterPaint } from './scroll_and_paint';
 import { openCoreSessions, type CoreSessions } from './open_session';
 import { browserOpinionPerformers } from './opinions/opinion_performers';
 import { OpinionStore } from './opinions/opinion_store';
-import { ReportWorkbench } from './ReportWorkbench';
+import { ReportWorkbench } from './workbench/ReportWorkbench';
 import { StartFailure } from './StartFailure';
 import { refuseStrayDrops } from './stray_drops';
 import { UpdatePanel } from './update/UpdatePanel';
 import { browserUpdatePanelPerformers } from './update/update_panel_performers';
 import { UpdatePanelStore } from './update/update_panel_store';
-import { WorkbenchStore } from './workbench_store';
+import { browserWorkbenchPerformers } from './workbench/workbench_performers';
+import { WorkbenchStore } from './workbench/workbench_store';
 
 async function start(root: HTMLElement): Promise<void> {
   refuseStrayDrops(window);
@@ -22,7 +23,7 @@ async function start(root: HTMLElement): Promise<void> {
     render(<StartFailure />, root);
     return;
   }
-  const store = new WorkbenchStore(sessions.workbench, browserPerformers());
+  const store = new WorkbenchStore(sessions.workbench, browserWorkbenchPerformers());
   // The open-feedback screen starts empty each time it is entered.
   const openOpinions = () => new OpinionStore(sessions.openOpinions(), browserOpinionPerformers(), afterPaint);
   // The update panel stays across the tools: it is not part of a screen.

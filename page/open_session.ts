@@ -1,14 +1,14 @@
 // Loads the core's WebAssembly module once and opens the sessions on it: the
 // workbench's, which lives as long as the page (the core orders model names
 // with the browser's zh-CN collation), in a worker of its own where the page
-// can have one (workbench_worker.ts) and on the page's thread otherwise; the
-// update panel's, likewise for the page's life; and a new open-feedback
-// session each time that screen is entered.
+// can have one (workbench/workbench_worker.ts) and on the page's thread
+// otherwise; the update panel's, likewise for the page's life; and a new
+// open-feedback session each time that screen is entered.
 import createCorvanaCore from 'corvana-core';
 import type { OpinionSession } from './opinions/opinion_session';
 import type { UpdatePanelSession } from './update/update_panel_session';
-import { sessionPort, type WorkbenchPort } from './workbench_port';
-import { openWorkerPort, type RequestWorker } from './workbench_worker_port';
+import { sessionPort, type WorkbenchPort } from './workbench/workbench_port';
+import { openWorkerPort, type RequestWorker } from './workbench/workbench_worker_port';
 
 export interface CoreSessions {
   readonly workbench: WorkbenchPort;
@@ -17,7 +17,7 @@ export interface CoreSessions {
 }
 
 function startWorkbenchWorker(): RequestWorker {
-  return new Worker(new URL('./workbench_worker.ts', import.meta.url), { type: 'module', name: 'workbench' });
+  return new Worker(new URL('./workbench/workbench_worker.ts', import.meta.url), { type: 'module', name: 'workbench' });
 }
 
 // `afterPaint` resolves once the browser has shown the latest snapshot (a

@@ -32,7 +32,7 @@ namespace corvana {
 template <>
 struct TypeScriptExternal<Drawing> {
     static constexpr std::string_view name = "Drawing";
-    static constexpr std::string_view import = "import type { Drawing } from '../canvas_replay';";
+    static constexpr std::string_view import = "import type { Drawing } from '../workbench/canvas_replay';";
 };
 
 namespace {

@@ -3,7 +3,7 @@
 // so every visit starts empty and nothing of a visit outlives it.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { EmptyPreview } from '../EmptyPreview';
-import { ReportNav } from '../ReportNav';
+import { ToolNav } from '../ToolNav';
 import { TopBar } from '../TopBar';
 import type { ReportMode } from '../generated/workbench_messages';
 import { OpinionHero } from './OpinionHero';
@@ -47,7 +47,7 @@ export function OpinionWorkbench({
   // This screen's own button does nothing: the screen is already shown.
   const navigation = useMemo(
     () => (
-      <ReportNav mode="opinions" label="功能类型" onSwitch={(mode) => mode !== 'opinions' && onSwitch(mode)} />
+      <ToolNav mode="opinions" label="功能类型" onSwitch={(mode) => mode !== 'opinions' && onSwitch(mode)} />
     ),
     [onSwitch],
   );

@@ -2,7 +2,7 @@
 // rewrite service's requests of one screen session, downloads, and bringing
 // the results or the message into view.
 import { saveFile } from '../file_save';
-import { scrollToElement } from '../page_effects';
+import { scrollToElement } from '../scroll_and_paint';
 import { RewriteRequests } from './rewrite_requests';
 import type { OpinionPerformers } from './opinion_store';
 

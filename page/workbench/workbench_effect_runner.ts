@@ -1,11 +1,11 @@
 // Performs the effects that the workbench model asks for and reports their
 // outcomes back to it as actions. The runner only maps effects to the page's
 // facilities; what each facility does is in `performers` (the browser's are
-// built by browserPerformers in page_effects.ts).
+// built by browserWorkbenchPerformers in workbench_performers.ts).
 import type { Drawing } from './canvas_replay';
-import type { CopyState, WorkbenchAction, WorkbenchEffect } from './generated/workbench_messages';
+import type { CopyState, WorkbenchAction, WorkbenchEffect } from '../generated/workbench_messages';
 
-export interface EffectPerformers {
+export interface WorkbenchPerformers {
   wait(ms: number, then: () => void): void;
   // Scrolls smoothly to the element with the id; nothing when it is absent.
   scrollIntoView(elementId: string): void;
@@ -18,9 +18,9 @@ export interface EffectPerformers {
   saveFile(fileName: string, mimeType: string, content: string): void;
 }
 
-export function runEffect(
+export function runWorkbenchEffect(
   effect: WorkbenchEffect,
-  perform: EffectPerformers,
+  perform: WorkbenchPerformers,
   dispatch: (action: WorkbenchAction) => void,
 ): void {
   switch (effect.type) {

@@ -9,7 +9,7 @@ const TOOLS: { mode: ReportMode; number: string; label: string }[] = [
   { mode: 'opinions', number: '04', label: '开放意见整理' },
 ];
 
-export function ReportNav({
+export function ToolNav({
   mode,
   onSwitch,
   label = '报告类型',

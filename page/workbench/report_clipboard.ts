@@ -8,7 +8,7 @@
 // the browser leaves the text of such parts out of innerText and out of a
 // copied selection: both are read while the preview region is marked as
 // being copied, which lays out all of it.
-import type { CopyState } from './generated/workbench_messages';
+import type { CopyState } from '../generated/workbench_messages';
 
 // The report element: the element matching `selector` inside the region
 // with the given id.

@@ -1,8 +1,8 @@
 // The right panel: the report date (daily) or the week and the model
 // (weekly), the generate button, and the alert.
 import { useId } from 'preact/hooks';
-import { PanelHeading } from './PanelHeading';
-import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from './generated/workbench_messages';
+import { PanelHeading } from '../PanelHeading';
+import type { DailySettingsView, SettingsView, WeeklySettingsView, WorkbenchAction } from '../generated/workbench_messages';
 
 type Send = (action: WorkbenchAction) => void;
 
@@ -82,7 +82,7 @@ function WeeklyControls({ weekly, send }: { weekly: WeeklySettingsView; send: Se
   );
 }
 
-export function SettingsPanel({ settings, alert, send }: { settings: SettingsView; alert: string; send: Send }) {
+export function ReportSettingsPanel({ settings, alert, send }: { settings: SettingsView; alert: string; send: Send }) {
   const titleId = useId();
   return (
     <section class="panel settings-panel" aria-labelledby={titleId}>

@@ -1,8 +1,8 @@
 import { describe, expect, test } from 'vitest';
-import type { EffectPerformers } from './effect_runner';
-import dailyEmpty from './fixtures/daily_empty.json';
-import type { PickedFile } from './module_file_read';
-import type { PageUpdate, WorkbenchAction, WorkbenchSnapshot } from './generated/workbench_messages';
+import type { WorkbenchPerformers } from './workbench_effect_runner';
+import dailyEmpty from '../fixtures/daily_empty.json';
+import type { PickedFile } from '../module_file_read';
+import type { PageUpdate, WorkbenchAction, WorkbenchSnapshot } from '../generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 import { sessionPort, type WorkbenchPort } from './workbench_port';
 import { WorkbenchStore } from './workbench_store';
@@ -66,7 +66,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
   return { session, received, handedOver, lentSizes, stillLent: () => [...lent.keys()] };
 }
 
-const noEffects: EffectPerformers = {
+const noEffects: WorkbenchPerformers = {
   wait: () => {},
   scrollIntoView: () => {},
   drawChart: async () => '',

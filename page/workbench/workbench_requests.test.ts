@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
-import type { PickedFile } from './module_file_read';
-import type { WorkbenchAction } from './generated/workbench_messages';
+import type { PickedFile } from '../module_file_read';
+import type { WorkbenchAction } from '../generated/workbench_messages';
 import { serveRequest, type WorkbenchReply } from './workbench_requests';
 import type { WorkbenchSession } from './workbench_session';
 

@@ -2,28 +2,28 @@
 // (through a port: on the page's thread or in a worker), keeps the latest
 // snapshot and report markup for the views and performs the effects that come
 // back. It holds no rule: what a snapshot shows is the core's.
-import { runEffect, type EffectPerformers } from './effect_runner';
-import type { PickedFile } from './module_file_read';
+import { runWorkbenchEffect, type WorkbenchPerformers } from './workbench_effect_runner';
+import type { PickedFile } from '../module_file_read';
 import type {
   PageUpdate,
   SourceKind,
   WorkbenchAction,
   WorkbenchEffect,
   WorkbenchSnapshot,
-} from './generated/workbench_messages';
+} from '../generated/workbench_messages';
 import type { WorkbenchPort } from './workbench_port';
 
 // What the views render: the snapshot, and the markup of the report it shows.
 // The session sends the markup only when it changed (the snapshot's
 // preview.reportRevision changes with it); the store keeps the last it got.
-export interface ScreenState {
+export interface WorkbenchScreen {
   readonly snapshot: WorkbenchSnapshot;
   readonly reportHtml: string;
 }
 
 export class WorkbenchStore {
-  private current: ScreenState;
-  private readonly listeners = new Set<(state: ScreenState) => void>();
+  private current: WorkbenchScreen;
+  private readonly listeners = new Set<(state: WorkbenchScreen) => void>();
   // Actions sent and not answered yet.
   private unanswered = 0;
   // Chart drawings under way, and the copies and saves pressed meanwhile.
@@ -32,17 +32,17 @@ export class WorkbenchStore {
 
   constructor(
     private readonly port: WorkbenchPort,
-    private readonly performers: EffectPerformers,
+    private readonly performers: WorkbenchPerformers,
   ) {
     this.current = { snapshot: port.start.snapshot, reportHtml: port.start.reportHtml ?? '' };
   }
 
-  get state(): ScreenState {
+  get state(): WorkbenchScreen {
     return this.current;
   }
 
   // Calls `listener` with every new state; returns the unsubscribe.
-  subscribe(listener: (state: ScreenState) => void): () => void {
+  subscribe(listener: (state: WorkbenchScreen) => void): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   }
@@ -96,11 +96,11 @@ export class WorkbenchStore {
 
   private perform(effect: WorkbenchEffect): void {
     if (effect.type !== 'renderCharts') {
-      runEffect(effect, this.performers, this.dispatch);
+      runWorkbenchEffect(effect, this.performers, this.dispatch);
       return;
     }
     ++this.chartsDrawing;
-    runEffect(effect, this.performers, (images) => {
+    runWorkbenchEffect(effect, this.performers, (images) => {
       --this.chartsDrawing;
       this.dispatch(images);
       if (this.chartsDrawing === 0) for (const waiting of this.waitingForCharts.splice(0)) this.dispatch(waiting);

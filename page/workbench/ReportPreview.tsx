@@ -2,7 +2,7 @@
 // that fell back, and the report element as the core wrote it (every text in
 // it is escaped by the core's HTML writer).
 import { useId, useLayoutEffect, useRef } from 'preact/hooks';
-import type { PreviewView, WorkbenchAction } from './generated/workbench_messages';
+import type { PreviewView, WorkbenchAction } from '../generated/workbench_messages';
 import { showMarkup } from './report_markup';
 
 // The report's markup, put into the page only when its revision changes: a

@@ -1,13 +1,13 @@
 import { describe, expect, test } from 'vitest';
-import { runEffect, type EffectPerformers } from './effect_runner';
-import type { WorkbenchAction, WorkbenchEffect } from './generated/workbench_messages';
+import { runWorkbenchEffect, type WorkbenchPerformers } from './workbench_effect_runner';
+import type { WorkbenchAction, WorkbenchEffect } from '../generated/workbench_messages';
 
 // Performers that record every call; the chart surfaces answer with a data
 // URI naming the surface, the clipboard with `copyOutcome`.
 function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
   const calls: unknown[][] = [];
   const timers: { ms: number; then: () => void }[] = [];
-  const perform: EffectPerformers = {
+  const perform: WorkbenchPerformers = {
     wait: (ms, then) => void timers.push({ ms, then }),
     scrollIntoView: (id) => void calls.push(['scrollIntoView', id]),
     drawChart: async (surface, drawing) => {
@@ -21,7 +21,7 @@ function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
     saveFile: (name, type, content) => void calls.push(['saveFile', name, type, content]),
   };
   const dispatched: WorkbenchAction[] = [];
-  const run = (effect: WorkbenchEffect) => runEffect(effect, perform, (a) => void dispatched.push(a));
+  const run = (effect: WorkbenchEffect) => runWorkbenchEffect(effect, perform, (a) => void dispatched.push(a));
   return { calls, timers, dispatched, run };
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, expect, test, vi } from 'vitest';
-import type { PageUpdate } from './generated/workbench_messages';
-import type { PickedFile } from './module_file_read';
+import type { PageUpdate } from '../generated/workbench_messages';
+import type { PickedFile } from '../module_file_read';
 import type { WorkbenchReply, WorkbenchRequest } from './workbench_requests';
 import { openWorkerPort, WORKER_START_LIMIT_MS, type RequestWorker } from './workbench_worker_port';
 

@@ -1,18 +1,18 @@
 // The workbench screen: a function of the core's snapshot. Every action goes
 // to the store, which hands it to the core and performs what comes back.
 import { useEffect, useState } from 'preact/hooks';
-import { EmptyPreview } from './EmptyPreview';
-import { Hero } from './Hero';
-import { ImportPanel } from './ImportPanel';
-import { OpinionWorkbench } from './opinions/OpinionWorkbench';
-import type { OpinionStore } from './opinions/opinion_store';
-import { ReportNav } from './ReportNav';
+import { EmptyPreview } from '../EmptyPreview';
+import { ReportHero } from './ReportHero';
+import { ReportImportPanel } from './ReportImportPanel';
+import { OpinionWorkbench } from '../opinions/OpinionWorkbench';
+import type { OpinionStore } from '../opinions/opinion_store';
+import { ToolNav } from '../ToolNav';
 import { ReportPreview } from './ReportPreview';
-import { SettingsPanel } from './SettingsPanel';
-import { TopBar } from './TopBar';
+import { ReportSettingsPanel } from './ReportSettingsPanel';
+import { TopBar } from '../TopBar';
 import { WeeklyDashboard } from './WeeklyDashboard';
 import type { WorkbenchStore } from './workbench_store';
-import type { ReportMode } from './generated/workbench_messages';
+import type { ReportMode } from '../generated/workbench_messages';
 
 // `openOpinions` opens a new store of the open-feedback screen, which replaces
 // the whole screen while the mode is opinions.
@@ -34,12 +34,12 @@ export function ReportWorkbench({ store, openOpinions }: { store: WorkbenchStore
   return (
     <>
       <TopBar />
-      <ReportNav mode={snapshot.mode} onSwitch={switchMode} />
+      <ToolNav mode={snapshot.mode} onSwitch={switchMode} />
       <main>
-        <Hero hero={snapshot.hero} />
+        <ReportHero hero={snapshot.hero} />
         <div class="workspace shell">
-          <ImportPanel slots={snapshot.slots} onFile={store.loadSlotFile} />
-          <SettingsPanel settings={snapshot.settings} alert={snapshot.alert} send={send} />
+          <ReportImportPanel slots={snapshot.slots} onFile={store.loadSlotFile} />
+          <ReportSettingsPanel settings={snapshot.settings} alert={snapshot.alert} send={send} />
         </div>
         {snapshot.emptyState && <EmptyPreview empty={snapshot.emptyState} />}
         {snapshot.dashboard && <WeeklyDashboard dashboard={snapshot.dashboard} />}

@@ -1,5 +1,5 @@
 // The four headline figures above a weekly report.
-import type { DashboardView } from './generated/workbench_messages';
+import type { DashboardView } from '../generated/workbench_messages';
 
 export function WeeklyDashboard({ dashboard }: { dashboard: DashboardView }) {
   return (

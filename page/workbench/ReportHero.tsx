@@ -1,8 +1,8 @@
 // The introduction under the navigation.
 import { useId } from 'preact/hooks';
-import type { HeroView } from './generated/workbench_messages';
+import type { HeroView } from '../generated/workbench_messages';
 
-export function Hero({ hero }: { hero: HeroView }) {
+export function ReportHero({ hero }: { hero: HeroView }) {
   const headingId = useId();
   return (
     <section class="hero shell" aria-labelledby={headingId}>

@@ -3,7 +3,7 @@
 // order the session applied them. Where the worker cannot be started, fails
 // before its session is open or takes too long to open it, there is no port
 // and the page keeps the session on its own thread.
-import type { PageUpdate } from './generated/workbench_messages';
+import type { PageUpdate } from '../generated/workbench_messages';
 import type { WorkbenchPort } from './workbench_port';
 import type { WorkbenchReply, WorkbenchRequest } from './workbench_requests';
 

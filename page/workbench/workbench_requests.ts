@@ -1,9 +1,9 @@
 // The page's requests to the worker that holds the workbench's session
 // (workbench_worker.ts), the worker's replies, and how the worker answers a
 // request. Updates travel as the session's JSON text.
-import { readFileIntoModule, type PickedFile } from './module_file_read';
+import { readFileIntoModule, type PickedFile } from '../module_file_read';
 import { finishSlotLoad } from './workbench_port';
-import type { PageUpdate, SourceKind, WorkbenchAction } from './generated/workbench_messages';
+import type { PageUpdate, SourceKind, WorkbenchAction } from '../generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 
 export type WorkbenchRequest =

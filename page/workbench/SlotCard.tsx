@@ -1,10 +1,10 @@
 // One upload slot: shows what the slot holds and takes a CSV file, picked with
 // the chooser or dropped onto the card.
 import { useRef } from 'preact/hooks';
-import type { PickedFile } from './module_file_read';
-import type { SlotCardView } from './generated/workbench_messages';
+import type { PickedFile } from '../module_file_read';
+import type { SlotCardView } from '../generated/workbench_messages';
 
-export function FileCard({ card, onFile }: { card: SlotCardView; onFile: (file: PickedFile) => void }) {
+export function SlotCard({ card, onFile }: { card: SlotCardView; onFile: (file: PickedFile) => void }) {
   const chooser = useRef<HTMLInputElement>(null);
   const classes = ['file-card', card.ready && 'is-ready', card.loading && 'is-loading'].filter(Boolean).join(' ');
 

@@ -3,8 +3,8 @@
 // (workbench_worker_port.ts), where the core's work never holds up the page.
 // Either way each action is answered with the page's update, in the order the
 // session applied them.
-import { readFileIntoModule, type PickedFile } from './module_file_read';
-import type { PageUpdate, SourceKind, WorkbenchAction } from './generated/workbench_messages';
+import { readFileIntoModule, type PickedFile } from '../module_file_read';
+import type { PageUpdate, SourceKind, WorkbenchAction } from '../generated/workbench_messages';
 import type { WorkbenchSession } from './workbench_session';
 
 // An answer is null when the session failed over the action (the port

@@ -1,12 +1,12 @@
 // The browser's facilities behind the workbench's effects: timers, scrolling,
 // the charts (drawn in workers, or on the two off-screen chart surfaces of the
-// page), the clipboard and downloads; and the wait for a paint that a file
-// load makes before parsing.
+// page), the clipboard and downloads.
+import { scrollToElement } from '../scroll_and_paint';
 import { drawingToDataUri } from './canvas_replay';
 import { ChartPainter, type ChartSurface, type ChartWorker } from './chart_painter';
 import { copyReport } from './report_clipboard';
-import { saveFile } from './file_save';
-import type { EffectPerformers } from './effect_runner';
+import { saveFile } from '../file_save';
+import type { WorkbenchPerformers } from './workbench_effect_runner';
 
 // The page's chart surfaces, in the order the workbench renders them: the
 // bar chart's, then the pie chart's.
@@ -30,14 +30,7 @@ function startChartWorker(): ChartWorker {
   return new Worker(new URL('./chart_worker.ts', import.meta.url), { type: 'module', name: 'chart' });
 }
 
-// Scrolls smoothly until the element with the id is in view (at the top of
-// the window, below the sticky top bar where its style says so); nothing when
-// it is absent.
-export function scrollToElement(elementId: string): void {
-  document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
-}
-
-export function browserPerformers(): EffectPerformers {
+export function browserWorkbenchPerformers(): WorkbenchPerformers {
   // The workers start with the page, so that a report's charts do not wait for them.
   const painter = new ChartPainter(
     workersDraw() ? startChartWorker : null,
@@ -54,10 +47,4 @@ export function browserPerformers(): EffectPerformers {
     copyReport,
     saveFile,
   };
-}
-
-// Resolves after the browser has painted the current screen: a frame begins,
-// and the task queued from it runs once that frame is on screen.
-export function afterPaint(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }

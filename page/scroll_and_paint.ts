@@ -1,0 +1,16 @@
+// What every screen asks of the browser's drawing: bringing an element into
+// view, and waiting until what was just shown is on screen (a file load waits
+// for it before the core reads the file).
+
+// Scrolls smoothly until the element with the id is in view (at the top of
+// the window, below the sticky top bar where its style says so); nothing when
+// it is absent.
+export function scrollToElement(elementId: string): void {
+  document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}
+
+// Resolves after the browser has painted the current screen: a frame begins,
+// and the task queued from it runs once that frame is on screen.
+export function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
