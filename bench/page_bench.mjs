@@ -30,8 +30,11 @@
 // file's bytes into the module's memory directly and stopped setting the
 // report's markup on every snapshot.
 //   node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5]
-//                             [--only card|daily|generate|keystroke|memory]
+//                             [--only card|daily|generate|keystroke|memory] [--workers on|off]
 // --only runs one of the measurements (for comparing two builds back to back).
+// --workers off gives the page no workers, so that it takes the road it takes
+// where workers are missing: the core's session and the charts on the page's
+// own thread (for comparing the two roads back to back on one build).
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -65,13 +68,14 @@ const MB = 1e6;
 const SHOWN_TIMEOUT_MS = 60000;
 
 const MEASUREMENTS = ['card', 'daily', 'generate', 'keystroke', 'memory'];
-const options = { dir: 'build/bench', cli: 'build/native/corvana-report', rounds: 5, only: null };
+const options = { dir: 'build/bench', cli: 'build/native/corvana-report', rounds: 5, only: null, workers: 'on' };
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i += 2) {
   const key = args[i].replace(/^--/, '');
-  if (!(key in options) || i + 1 >= args.length || (key === 'only' && !MEASUREMENTS.includes(args[i + 1]))) {
+  if (!(key in options) || i + 1 >= args.length || (key === 'only' && !MEASUREMENTS.includes(args[i + 1])) ||
+      (key === 'workers' && !['on', 'off'].includes(args[i + 1]))) {
     console.error('usage: node bench/page_bench.mjs [--dir build/bench] [--cli build/native/corvana-report] [--rounds 5] ' +
-                  `[--only ${MEASUREMENTS.join('|')}]`);
+                  `[--only ${MEASUREMENTS.join('|')}] [--workers on|off]`);
     process.exit(2);
   }
   options[key] = key === 'rounds' ? Math.max(1, Number(args[i + 1])) : args[i + 1];
@@ -104,13 +108,12 @@ const dailyDate = JSON.parse(readFileSync(inDir('reports_native.json'), 'utf8'))
 
 // ---- inside the page ---------------------------------------------------------------
 
-// Installed before the page's own scripts. Keeps the WebAssembly memories the
-// page instantiates, and arms one timing at a time: from the next change event
-// of a file input (seen on the document, in the capture phase, before the
-// card's own handler) to the moment `what` is shown, the next animation frame,
-// and the first task after that frame.
-function pageInstruments() {
+// Keeps the WebAssembly memories instantiated here in globalThis.wasmMemories:
+// run before the scripts of the page and of each of its workers (put in
+// front of a worker's script as the browser fetches it: keepWorkersMemories).
+function keepWasmMemories() {
   const memories = [];
+  globalThis.wasmMemories = memories;
   for (const name of ['instantiate', 'instantiateStreaming']) {
     const original = WebAssembly[name];
     WebAssembly[name] = async function (...args) {
@@ -122,6 +125,32 @@ function pageInstruments() {
       return result;
     };
   }
+}
+
+// Leaves the page without workers (--workers off).
+function withoutWorkers() {
+  delete window.Worker;
+}
+
+async function keepWorkersMemories(context) {
+  await context.route('**/assets/*worker*.js', async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ response, body: `(${keepWasmMemories})();\n${await response.text()}` });
+  });
+}
+
+// The bytes of every WebAssembly memory of the page and its workers.
+async function wasmMemoryBytes(page) {
+  const sizes = await Promise.all([page, ...page.workers()].map((realm) => realm.evaluate(() =>
+    (globalThis.wasmMemories ?? []).reduce((sum, memory) => sum + memory.buffer.byteLength, 0))));
+  return sizes.reduce((a, b) => a + b, 0);
+}
+
+// Installed before the page's own scripts. Arms one timing at a time: from the
+// next change event of a file input (seen on the document, in the capture
+// phase, before the card's own handler) to the moment `what` is shown, the
+// next animation frame, and the first task after that frame.
+function pageInstruments() {
 
   const cardShows = (text) => () =>
     [...document.querySelectorAll('.file-card')].some((card) => card.textContent.includes(text) &&
@@ -140,7 +169,6 @@ function pageInstruments() {
   });
 
   window.pageBench = {
-    wasmMemoryBytes: () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0),
     // what: {card: text} or {report: true}. Resolves with the times in ms.
     arm(what) {
       const shown = what.card ? cardShows(what.card) : reportShown;
@@ -274,6 +302,23 @@ async function timeChartsFloor(page, sizes) {
                          () => page.evaluate(([s, f]) => window.pageBench.charts(s, f), [sizes, CHART_FONT]));
 }
 
+// The floor under the generate press's longest task: the shown report's
+// markup with the page's styles, in a blank page, at the same place, brought
+// into view as the page brings a new report: what the browser's own style,
+// layout and paint of it cost, with no core and no page script.
+async function timeReportLayoutFloor(page, { markup, styles, above }) {
+  await page.goto('about:blank');
+  await page.setContent(`<!doctype html><html lang="zh-CN"><meta charset="utf-8"><style>${styles}</style><body>` +
+                        `<div style="height: ${above}px"></div><section id="report-preview" class="report-shell shell">` +
+                        `<div class="report-body">${markup}</div></section></body></html>`);
+  renderers.set(page, await findRenderer(page));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return timedInRenderer(page, 'no report', () => page.evaluate(() => {
+    window.pageBench.timing = Promise.resolve({});
+    document.getElementById('report-preview').scrollIntoView({ behavior: 'smooth', block: 'start' });
+  }), () => page.waitForFunction(reportAtRest, null, { timeout: SHOWN_TIMEOUT_MS }));
+}
+
 // ---- driving the page --------------------------------------------------------------
 
 // Picks `file` in the upload slot at `index` and waits until `what` is shown.
@@ -289,22 +334,27 @@ async function pickAndTime(page, index, file, what) {
 // main thread did meanwhile (where its counters can be read): its longest
 // task (Chromium's trace), the tasks over 50 ms the page saw, and the
 // interaction to next paint of the press, where there was one (Event Timing).
-async function timedInRenderer(page, failure, start) {
+// `settled`, when given, is waited for after the timing, inside the window
+// whose tasks count (the scroll to a new report and the layout it brings).
+async function timedInRenderer(page, failure, start, settled = null) {
   const renderer = renderers.get(page);
   const before = renderer && rendererCounters(renderer);
   const watchFrom = await page.evaluate(() => performance.now());
   const { result: times, tasks } = await mainThreadTasks(page, renderer, async () => {
     await start();
-    return page.evaluate(([ms, text]) => Promise.race([
+    const timing = await page.evaluate(([ms, text]) => Promise.race([
       window.pageBench.timing,
       new Promise((_, reject) => setTimeout(() => reject(new Error(`${text} in ${ms} ms`)), ms)),
     ]), [SHOWN_TIMEOUT_MS, failure]);
+    if (settled) await settled();
+    return timing;
   });
   const after = renderer && rendererCounters(renderer);
   await page.evaluate(() => window.responsiveness.settled());
   const seen = await page.evaluate((from) => window.responsiveness.since(from), watchFrom);
   const responsiveness = {
-    longestTask: tasks[0] ?? 0,
+    longestTask: tasks[0]?.ms ?? 0,
+    longestTaskCpu: Math.max(0, ...tasks.map((t) => t.cpuMs)),
     longTasks: seen.longTasks.length,
     // 0: no entry, under 16 ms (Event Timing keeps none shorter).
     inp: Math.max(0, ...seen.interactions.map((i) => i.duration)),
@@ -367,6 +417,18 @@ async function openWeeklyFiles(page, url) {
 
 const GENERATE_BUTTON = { name: /生成完整交付周报/ };
 
+// The page has scrolled to the new report and the browser has laid out what
+// that brought into view: the report rests below the top bar for two frames.
+function reportAtRest() {
+  const preview = document.getElementById('report-preview');
+  if (!preview) return false;
+  const resting = parseFloat(getComputedStyle(preview).scrollMarginTop);
+  const atRest = () => Math.abs(preview.getBoundingClientRect().top - resting) <= 1 ||
+                       window.scrollY >= document.documentElement.scrollHeight - window.innerHeight - 1;
+  if (!atRest()) return false;
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(atRest()))));
+}
+
 // The press of 生成完整交付周报, timed until the report is painted with its
 // charts: the first press on a fresh page, then LATER_ROUNDS more. Returns
 // {fresh, later: [...]}.
@@ -374,7 +436,8 @@ async function timeGenerate(page, url) {
   await openWeeklyFiles(page, url);
   const press = async () => {
     await page.evaluate((charts) => window.pageBench.armGenerate(charts), WEEKLY_CHARTS);
-    return timedInRenderer(page, 'no report', () => page.getByRole('button', GENERATE_BUTTON).click());
+    return timedInRenderer(page, 'no report', () => page.getByRole('button', GENERATE_BUTTON).click(),
+                           () => page.waitForFunction(reportAtRest, null, { timeout: SHOWN_TIMEOUT_MS }));
   };
   const fresh = await press();
   // Each later press is given another model than the report shown, as a
@@ -516,6 +579,7 @@ function printTimings(title, timings, target, faultUs, { interaction = false } =
   line('renderer, all its threads, on a processor', 'allThreads', 'ms');
   line('renderer minor page faults', 'faults', '  ', 0);
   line('longest task on the page\'s thread (trace)', 'longestTask', 'ms');
+  line('  most time on a processor in one task', 'longestTaskCpu', 'ms');
   line('tasks over 50 ms (PerformanceObserver)', 'longTasks', '  ', 0);
   line('interaction to next paint (0: under 16 ms)', 'inp', 'ms', 0);
   if (timings[0].faults !== undefined) {
@@ -565,8 +629,10 @@ try {
   await context.addInitScript(keystrokeTiming);
   await context.addInitScript(responsivenessObservers);
   await context.addInitScript(pageInstruments);
+  if (options.workers === 'off') await context.addInitScript(withoutWorkers);
   const page = await context.newPage();
   const faultUs = pageFaultMicroseconds();
+  if (options.workers === 'off') console.log('the page without workers: the core\'s session and the charts on its own thread');
   console.log(`Chromium ${browser.version()}, headless; ${options.rounds} rounds, each on a freshly loaded page; ` +
               'times from the file input\'s change event');
   console.log(`this machine: ${os.cpus().length} processors, load average ${os.loadavg()[0].toFixed(1)}; ` +
@@ -612,10 +678,28 @@ try {
                  GENERATE_TARGET, faultUs, { interaction: true });
     const sizes = await page.evaluate(() => [...document.querySelectorAll('#report-preview .feishu-report img')]
       .map((image) => [image.naturalWidth, image.naturalHeight]));
+    const shown = await page.evaluate(() => ({
+      markup: document.querySelector('#report-preview .report-body').innerHTML,
+      styles: [...document.styleSheets].map((sheet) => [...sheet.cssRules].map((rule) => rule.cssText).join('\n')).join('\n'),
+      above: document.getElementById('report-preview').getBoundingClientRect().top + window.scrollY,
+    }));
     const floor = [];
     for (let round = 0; round < options.rounds; ++round) floor.push(await timeChartsFloor(page, sizes));
     printFloor(`the floor: two pictures of ${sizes.map(([w, h]) => `${w} x ${h}`).join(' and ')} px drawn, encoded as ` +
                'PNG, shown and decoded, in a blank page, no core', floor, generated, GENERATE_TARGET, faultUs);
+
+    const layout = [];
+    for (let round = 0; round < options.rounds; ++round) layout.push(await timeReportLayoutFloor(page, shown));
+    console.log(`  the floor under the longest task: the report (${(shown.markup.length / 1e3).toFixed(0)} k characters) ` +
+                'with the page\'s styles in a blank page, scrolled into view as the page scrolls to it, no core, no script');
+    for (const [text, key] of [['longest task', 'longestTask'], ['most time on a processor in one task', 'longestTaskCpu']]) {
+      const values = layout.map((t) => t[key]);
+      console.log(`${label(`  ${text}`)} median ${fixed(median(values), 1, 8)} ms   best ${fixed(Math.min(...values), 1, 8)} ms`);
+    }
+    const above = (key, timings) => median(timings.map((t) => t[key])) - median(layout.map((t) => t[key]));
+    console.log(`${label('  first press, longest task above it')} ${fixed(above('longestTask', generated), 1, 15)} ms` +
+                `  (on a processor: ${above('longestTaskCpu', generated).toFixed(1)} ms)`);
+    console.log('');
   }
 
   if (runs('keystroke')) {
@@ -647,12 +731,15 @@ try {
     const fresh = await browser.newContext({ viewport: { width: 1440, height: 900 } });
     await fresh.addInitScript(responsivenessObservers);
     await fresh.addInitScript(pageInstruments);
+    if (options.workers === 'off') await fresh.addInitScript(withoutWorkers);
+    await fresh.addInitScript(keepWasmMemories);
+    await keepWorkersMemories(fresh);
     const freshPage = await fresh.newPage();
     await timeSixthDailyFile(freshPage, server.url);
     const cdp = await fresh.newCDPSession(freshPage);
     await cdp.send('HeapProfiler.collectGarbage');
     const heap = await cdp.send('Runtime.getHeapUsage');
-    const wasmBytes = await freshPage.evaluate(() => window.pageBench.wasmMemoryBytes());
+    const wasmBytes = await wasmMemoryBytes(freshPage);
     const rendererPid = renderers.get(freshPage);
     const memory = rendererPid && processMemory(rendererPid);
     console.log('memory of a fresh page once the six daily files are loaded and the report is shown');
@@ -664,7 +751,7 @@ try {
     } else {
       console.log(`${label('renderer resident set')} not found under /proc`);
     }
-    console.log(`${label('WebAssembly memory')} ${fixed(wasmBytes / MB, 1, 8)} MB` +
+    console.log(`${label('WebAssembly memory (page and workers)')} ${fixed(wasmBytes / MB, 1, 8)} MB` +
                 `  (${(wasmBytes / dailyBytes).toFixed(2)} x the six files)`);
     console.log(`${label('JavaScript heap, used after a collection')} ${fixed(heap.usedSize / MB, 1, 8)} MB` +
                 `  (of ${(heap.totalSize / MB).toFixed(1)} MB)`);

@@ -50,10 +50,11 @@ const TRACE_CATEGORIES = ['toplevel', 'disabled-by-default-devtools.timeline'];
 // The top-level task events, by their names in the trace's categories above.
 const TASK_EVENTS = new Set(['ThreadControllerImpl::RunTask', 'RunTask']);
 
-// Runs `run` while Chromium traces, and returns the durations in ms of the
-// tasks run on the main thread of the page's renderer process `pid` meanwhile
-// (the page's own and the browser's, such as style, layout and paint),
-// longest first.
+// Runs `run` while Chromium traces, and returns the tasks run on the main
+// thread of the page's renderer process `pid` meanwhile (the page's own and
+// the browser's, such as style, layout and paint), longest first: each as
+// { ms, cpuMs }, its wall time and the time the thread was on a processor in
+// it (on a busy machine the thread also waits for a processor within a task).
 export async function mainThreadTasks(page, pid, run) {
   const cdp = await page.context().newCDPSession(page);
   const events = [];
@@ -82,8 +83,8 @@ export async function mainThreadTasks(page, pid, run) {
   let endOfLast = -Infinity;
   for (const task of tasks) {
     if (task.ts < endOfLast) continue;
-    outermost.push(task.dur / 1e3);
+    outermost.push({ ms: task.dur / 1e3, cpuMs: (task.tdur ?? task.dur) / 1e3 });
     endOfLast = task.ts + task.dur;
   }
-  return { result, tasks: outermost.sort((a, b) => b - a) };
+  return { result, tasks: outermost.sort((a, b) => b.ms - a.ms) };
 }
