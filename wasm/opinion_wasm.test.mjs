@@ -112,7 +112,8 @@ test('an import, a run, an edit and the download', { skip }, () => {
     item('row-6', 6, '维修后还有异响？', { violations: ['仍包含疑问句'] }),
   ];
   update = screen.dispatch({ type: 'rewriteAnswered', requestId: send.requestId, status: 200, body: JSON.stringify({ results }) });
-  assert.deepEqual(update.effects, []);
+  // The run's first results are brought into view.
+  assert.deepEqual(update.effects, [{ type: 'scrollIntoView', delayMs: 80, elementId: update.snapshot.results.elementId }]);
   assert.equal(update.snapshot.process.label, '开始整理开放意见');
   assert.equal(update.snapshot.message, '');
   assert.equal(update.snapshot.results.downloadText, '下载已整理CSV（1条）');
