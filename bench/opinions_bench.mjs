@@ -12,13 +12,18 @@
 // - a filter tab pressed, to its cards listed.
 // Each is timed to the first task after the frame that shows it (painted),
 // which is held against the target; the median and the best of the rounds are
-// printed, each round on a freshly loaded page.
+// printed, each round on a freshly loaded page. For the import, the whole run
+// (the results arriving batch by batch) and the filter presses, the longest
+// task on the page's thread (Chromium's trace) is held against 50 ms, and a
+// filter press's interaction to next paint (Event Timing) against 100 ms.
 //   node bench/opinions_bench.mjs [--cli build/native/corvana-report] [--rounds 3] [--through serve|browser]
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 
 import { startContractServer } from '../e2e/rewrite_contract_server.mjs';
 import { keystrokeTiming } from './keystroke_timing.mjs';
+import { findRenderer, mainThreadTasks, responsivenessObservers } from './responsiveness.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 import { fixed, label, median } from './figures.mjs';
 
@@ -26,6 +31,10 @@ const IMPORT_TARGET_MS = 300;
 const LAST_ANSWER_TARGET_MS = 500;
 const KEYSTROKE_TARGET_MS = 8;
 const FILTER_TARGET_MS = 100;
+// What the user feels: no task of the page's thread over 50 ms, and a press
+// painted within 100 ms of the input.
+const LONGEST_TASK_TARGET_MS = 50;
+const NEXT_PAINT_TARGET_MS = 100;
 const RECORDS = 5000;
 const BATCH = 15;
 const KEYSTROKES = 12;
@@ -151,19 +160,31 @@ async function openScreen(context, url) {
   return page;
 }
 
+// Runs `run` and gives its result with the longest task on the page's thread
+// meanwhile (ms, and its most time on a processor in one task).
+async function withLongestTask(page, pid, run) {
+  const { result, tasks } = await mainThreadTasks(page, pid, run);
+  return { ...result, longestTask: tasks[0]?.ms ?? 0, longestTaskCpu: Math.max(0, ...tasks.map((t) => t.cpuMs)) };
+}
+
 // One round on a fresh page: the import, the run, keystrokes, the filters.
 async function round(context, url, file, counts) {
   const page = await openScreen(context, url);
   try {
+    const pid = await findRenderer(page);
     await page.evaluate(() => window.opinionBench.armImport());
-    await page.locator('.opinion-drop input[type=file]').setInputFiles({ name: '售后回访意见.csv', mimeType: 'text/csv', buffer: file });
-    const imported = await timing(page);
+    const imported = await withLongestTask(page, pid, async () => {
+      await page.locator('.opinion-drop input[type=file]').setInputFiles(file);
+      return timing(page);
+    });
 
     const batches = Math.ceil(RECORDS / BATCH);
     await page.evaluate(([b, n]) => window.opinionBench.armRunEnd(b, n), [batches, RECORDS]);
     const runStart = Date.now();
-    await page.locator('.opinion-import .generate-button').click();
-    const lastAnswer = await timing(page);
+    const lastAnswer = await withLongestTask(page, pid, async () => {
+      await page.locator('.opinion-import .generate-button').click();
+      return timing(page);
+    });
     const runSeconds = (Date.now() - runStart) / 1000;
 
     const field = page.locator('.opinion-item textarea').first();
@@ -179,8 +200,14 @@ async function round(context, url, file, counts) {
     const filters = [];
     for (const label of ['已改写', '已排除', '待复核', '全部']) {
       await page.evaluate(([l, n]) => window.opinionBench.armFilter(l, n), [label, counts[label]]);
-      await page.locator('.opinion-summary > button').filter({ hasText: label }).click();
-      filters.push({ label, ...(await timing(page)) });
+      const from = await page.evaluate(() => performance.now());
+      const shown = await withLongestTask(page, pid, async () => {
+        await page.locator('.opinion-summary > button').filter({ hasText: label }).click();
+        return timing(page);
+      });
+      await page.evaluate(() => window.responsiveness.settled());
+      const { interactions } = await page.evaluate((t) => window.responsiveness.since(t), from);
+      filters.push({ label, ...shown, inp: Math.max(0, ...interactions.map((i) => i.duration)) });
     }
     const dom = await page.evaluate(() => document.getElementsByTagName('*').length);
     return { imported, lastAnswer, runSeconds, keystrokes, filters, dom };
@@ -198,13 +225,23 @@ function printLine(text, values, unit = 'ms') {
   console.log(`${label(text)} median ${fixed(median(values), 1, 8)} ${unit}   best ${fixed(Math.min(...values), 1, 8)} ${unit}`);
 }
 
+function printLongestTask(timings) {
+  printLine('longest task on the page\'s thread (trace)', timings.map((t) => t.longestTask));
+  printLine('  most time on a processor in one task', timings.map((t) => t.longestTaskCpu));
+  const longest = median(timings.map((t) => t.longestTask));
+  console.log(`${label('median longest task against the target')} ${fixed(longest, 1, 15)} ms  ` +
+              verdict(longest, LONGEST_TASK_TARGET_MS));
+}
+
 function printTimed(title, timings, key, target) {
   console.log(title);
   printLine('shown (in the DOM)', timings.map((t) => t.shown));
   printLine('next animation frame', timings.map((t) => t.frame));
   printLine('painted (first task after that frame)', timings.map((t) => t.painted));
   const value = median(timings.map((t) => t[key]));
-  console.log(`${label(`median ${key} against the target`)} ${fixed(value, 1, 15)} ms  ${verdict(value, target)}\n`);
+  console.log(`${label(`median ${key} against the target`)} ${fixed(value, 1, 15)} ms  ${verdict(value, target)}`);
+  printLongestTask(timings);
+  console.log('');
 }
 
 // ---- run ---------------------------------------------------------------------------
@@ -221,15 +258,22 @@ let failed = false;
 try {
   const context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1440, height: 900 } });
   await context.addInitScript(keystrokeTiming);
+  await context.addInitScript(responsivenessObservers);
   await context.addInitScript(pageInstruments);
   if (options.through === 'browser') {
     await context.route('**/api/q9-rewrite', async (route) => route.fulfill({ response: await route.fetch({ url: service.url }) }));
   }
-  const file = opinionFile();
+  // Picked from a file on disk, as a user picks it: the browser reads it, and
+  // no copy of its bytes passes through the page's script first.
+  const bytes = opinionFile();
+  const folder = mkdtempSync(path.join(os.tmpdir(), 'corvana-opinions-bench-'));
+  process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+  const file = path.join(folder, '售后回访意见.csv');
+  writeFileSync(file, bytes);
   console.log(`Chromium ${browser.version()}, headless; ${options.rounds} rounds, each on a freshly loaded page; ` +
               `requests through ${options.through === 'serve' ? 'corvana-report serve' : 'the browser'}`);
   console.log(`this machine: ${os.cpus().length} processors, load average ${os.loadavg()[0].toFixed(1)}`);
-  console.log(`the file: ${RECORDS} records, ${(file.length / 1e6).toFixed(2)} MB; ` +
+  console.log(`the file: ${RECORDS} records, ${(bytes.length / 1e6).toFixed(2)} MB; ` +
               `the service's answers: ${counts['已改写']} rewritten, ${counts['已排除']} excluded, ${counts['待复核']} for review\n`);
 
   const rounds = [];
@@ -263,6 +307,11 @@ try {
     worst = Math.max(worst, median(painted));
   }
   console.log(`${label('slowest tab\'s median against the target')} ${fixed(worst, 1, 15)} ms  ${verdict(worst, FILTER_TARGET_MS)}`);
+  const presses = rounds.flatMap((r) => r.filters);
+  printLongestTask(presses);
+  printLine('interaction to next paint (0: under 16 ms)', presses.map((p) => p.inp));
+  const inp = median(presses.map((p) => p.inp));
+  console.log(`${label('median next paint of a press, target')} ${fixed(inp, 1, 15)} ms  ${verdict(inp, NEXT_PAINT_TARGET_MS)}`);
   await context.close();
 } catch (error) {
   console.error(error);

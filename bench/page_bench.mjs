@@ -40,7 +40,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { keystrokeTiming } from './keystroke_timing.mjs';
-import { mainThreadTasks, responsivenessObservers } from './responsiveness.mjs';
+import { findRenderer, mainThreadTasks, responsivenessObservers } from './responsiveness.mjs';
 import { launchBrowser, startServer } from '../e2e/workbench_browser.mjs';
 import { fixed, label as figureLabel, median } from './figures.mjs';
 
@@ -487,24 +487,6 @@ function processMemory(pid) {
   } catch {
     return null;
   }
-}
-
-// The page's renderer process, as Chromium's trace names it: the process of
-// the page's main frame in the event that opens a trace.
-async function findRenderer(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const events = [];
-  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
-  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', {
-    traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline'] },
-    transferMode: 'ReportEvents',
-  });
-  await cdp.send('Tracing.end');
-  await complete;
-  await cdp.detach();
-  const started = events.find((e) => e.name === 'TracingStartedInBrowser');
-  return started?.args?.data?.frames?.find((f) => f.isOutermostMainFrame)?.processId;
 }
 
 // What a renderer has done so far: its main thread's time on a processor and

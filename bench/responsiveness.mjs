@@ -7,9 +7,10 @@
 //   PerformanceObserver 'event': the longest entry of each interactionId, from
 //   the input to the next paint, in steps of 8 ms; none is kept under 16 ms)
 //   that began at or after t (performance.now()).
-// - Outside it, mainThreadTasks(page, run): every task that the page's
-//   renderer ran on its main thread while `run` was under way, from Chromium's
-//   trace, so that the longest one is known even when it is under 50 ms.
+// - Outside it, mainThreadTasks(page, pid, run): every task that the page's
+//   renderer (findRenderer(page)) ran on its main thread while `run` was
+//   under way, from Chromium's trace, so that the longest one is known even
+//   when it is under 50 ms.
 export function responsivenessObservers() {
   const longTasks = [];
   const events = [];
@@ -44,6 +45,24 @@ export function responsivenessObservers() {
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50))));
     },
   };
+}
+
+// The page's renderer process, as Chromium's trace names it: the process of
+// the page's main frame in the event that opens a trace.
+export async function findRenderer(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', {
+    traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline'] },
+    transferMode: 'ReportEvents',
+  });
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const started = events.find((e) => e.name === 'TracingStartedInBrowser');
+  return started?.args?.data?.frames?.find((f) => f.isOutermostMainFrame)?.processId;
 }
 
 const TRACE_CATEGORIES = ['toplevel', 'disabled-by-default-devtools.timeline'];
