@@ -3,7 +3,7 @@
 // it is escaped by the core's HTML writer).
 import { useId, useLayoutEffect, useRef } from 'preact/hooks';
 import type { PreviewView, WorkbenchAction } from '../generated/workbench_messages';
-import { showMarkup } from './report_markup';
+import { showMarkup, type ShownMarkup } from './report_markup';
 
 // The report's markup, put into the page only when its revision changes: a
 // keystroke elsewhere re-renders the preview but leaves the report's elements
@@ -11,11 +11,9 @@ import { showMarkup } from './report_markup';
 // then only its blocks that changed (report_markup.ts).
 function ReportMarkup({ revision, html }: { revision: string; html: string }) {
   const holder = useRef<HTMLDivElement>(null);
-  const shown = useRef('');
+  const shown = useRef<ShownMarkup>({ markup: '' });
   useLayoutEffect(() => {
-    if (!holder.current) return;
-    showMarkup(holder.current, shown.current, html);
-    shown.current = html;
+    if (holder.current) shown.current = showMarkup(holder.current, shown.current, html);
   }, [revision]); // a revision names its markup
   return <div ref={holder} class="report-body" />;
 }

@@ -41,16 +41,24 @@ function tagEnd(markup: string, at: number): number {
   }
 }
 
-// The lower-case name of the tag that begins at `at` ("<name" or "</name").
+// Whether the character code is white space in a tag, "/" or ">": the end
+// of a tag's name.
+const endsName = (c: number) => c === 0x20 || (c >= 0x09 && c <= 0x0d) || c === 0x2f || c === 0x3e;
+
+// The lower-case name of the start tag that begins at `at` ("<name"), or ""
+// when no name follows the "<".
 function tagName(markup: string, at: number): string {
-  const match = /^<\/?([A-Za-z][^\s/>]*)/.exec(markup.slice(at, at + 64));
-  return match ? match[1].toLowerCase() : '';
+  const first = markup.charCodeAt(at + 1) | 0x20;
+  if (first < 0x61 || first > 0x7a) return '';
+  let end = at + 2;
+  while (end < markup.length && !endsName(markup.charCodeAt(end))) ++end;
+  return markup.slice(at + 1, end).toLowerCase();
 }
 
 // The parts of markup that is exactly one element with children, or null
 // when it is anything else (or cannot be told apart safely).
 export function markupParts(markup: string): MarkupParts | null {
-  if (!markup.startsWith('<') || markup.startsWith('</') || markup.startsWith('<!')) return null;
+  if (!markup.startsWith('<')) return null;
   const name = tagName(markup, 0);
   const startEnd = tagEnd(markup, 0);
   if (!name || startEnd < 0 || VOID_ELEMENTS.has(name) || RAW_TEXT_ELEMENTS.has(name)) return null;
@@ -69,13 +77,15 @@ export function markupParts(markup: string): MarkupParts | null {
       const close = markup.indexOf('-->', at + 4);
       if (close < 0) return null;
       at = close + 3;
+    } else if (markup[at + 1] === '/') {
+      const end = markup.indexOf('>', at);
+      if (end < 0 || end >= contentEnd || --depth < 0) return null;
+      at = end + 1;
     } else {
       const tag = tagName(markup, at);
       const end = tagEnd(markup, at);
       if (!tag || end < 0 || end > contentEnd || RAW_TEXT_ELEMENTS.has(tag)) return null;
-      if (markup[at + 1] === '/') --depth;
-      else if (!VOID_ELEMENTS.has(tag)) ++depth;
-      if (depth < 0) return null;
+      if (!VOID_ELEMENTS.has(tag)) ++depth;
       at = end;
     }
     if (depth === 0) {
@@ -94,22 +104,27 @@ function parsed(markup: string): Node[] {
   return [...template.content.childNodes];
 }
 
+// What a holder shows: the markup, and its parts once they have been worked
+// out (undefined: not yet).
+export interface ShownMarkup {
+  readonly markup: string;
+  readonly parts?: MarkupParts | null;
+}
+
 // Shows `markup` in `holder`, which shows `shown` now (as this function or
-// innerHTML put it there).
-export function showMarkup(holder: HTMLElement, shown: string, markup: string): void {
-  const before = markupParts(shown);
-  const after = markupParts(markup);
+// innerHTML put it there), and gives what it shows then. A markup's parts
+// are worked out only when a later markup is compared with it, and once.
+export function showMarkup(holder: HTMLElement, shown: ShownMarkup, markup: string): ShownMarkup {
+  const before = shown.parts !== undefined ? shown.parts : shown.markup ? markupParts(shown.markup) : null;
   const element = holder.firstElementChild;
-  if (
-    !before ||
-    !after ||
-    before.start !== after.start ||
-    holder.childNodes.length !== 1 ||
-    !element ||
-    element.childNodes.length !== before.children.length
-  ) {
+  if (!before || holder.childNodes.length !== 1 || !element || element.childNodes.length !== before.children.length) {
     holder.innerHTML = markup;
-    return;
+    return { markup };
+  }
+  const after = markupParts(markup);
+  if (!after || after.start !== before.start) {
+    holder.innerHTML = markup;
+    return { markup, parts: after };
   }
   // The children in their new order: a block that is still there (the next
   // of its markup after the last one kept) stays the node it is; any other
@@ -133,4 +148,5 @@ export function showMarkup(holder: HTMLElement, shown: string, markup: string): 
     }
     for (const made of parsed(after.children[i])) element.insertBefore(made, place);
   });
+  return { markup, parts: after };
 }
