@@ -50,7 +50,7 @@ test('six files in a shuffled order and a date show the command line\'s figures 
       else await loadFile(page, slot.title, fixture(slot));
     }
     await keepScreenshot(page, 'daily-files-loaded');
-    await page.getByLabel('日报日期').fill(DAILY_DATE);
+    await page.getByLabel('日报日期', { exact: true }).fill(DAILY_DATE);
     await reportElement(page).waitFor();
     await keepScreenshot(page, 'daily-report');
 
@@ -97,7 +97,7 @@ test('a date the roster lacks hides the report and names the missing column; a k
     const missing = '2025-11-05';
     const message = cliRefusal(dailyArgs(missing));
     assert.equal(message, '班表中未找到11月5日');
-    await page.getByLabel('日报日期').fill(missing);
+    await page.getByLabel('日报日期', { exact: true }).fill(missing);
     await page.locator('.attendance-result small').filter({ hasText: message }).waitFor();
     assert.equal(await page.locator('#report-preview').count(), 0);
     assert.equal(await page.locator('.empty-preview').count(), 1);
@@ -105,7 +105,7 @@ test('a date the roster lacks hides the report and names the missing column; a k
     assert.equal(await alertText(page).count(), 0);
     await keepScreenshot(page, 'daily-date-not-on-roster');
 
-    await page.getByLabel('日报日期').fill(DAILY_DATE);
+    await page.getByLabel('日报日期', { exact: true }).fill(DAILY_DATE);
     await reportElement(page).waitFor();
     assert.equal(await reportElement(page).innerHTML(), shown);
   }));

@@ -91,7 +91,7 @@ export function dailyArgs(date, files = {}) {
 // page's order and picks the date.
 export async function loadDailyReport(page, date = DAILY_DATE, files = {}) {
   for (const { title, option, file } of DAILY_SLOTS) await loadFile(page, title, files[option] ?? path.join(DAILY_DIR, file));
-  await page.getByLabel('日报日期').fill(date);
+  await page.getByLabel('日报日期', { exact: true }).fill(date);
   await page.locator('#report-preview .feishu-report').waitFor();
 }
 

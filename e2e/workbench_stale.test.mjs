@@ -51,7 +51,7 @@ test('a daily file read while a weekly tool is shown gives the report on the way
   return withWorkbench(env, { prepare: async (page) => { held = await holdFileReads(page, LONG_NAME); } }, async ({ page }) => {
     const longList = longCallList();
     for (const slot of DAILY_SLOTS.slice(0, 5)) await loadFile(page, slot.title, path.join(DAILY_DIR, slot.file));
-    await page.getByLabel('日报日期').fill(DAILY_DATE);
+    await page.getByLabel('日报日期', { exact: true }).fill(DAILY_DATE);
     await page.getByText('已识别当日班次').waitFor();
 
     const fifth = slotCard(page, DAILY_SLOTS[5].title);
