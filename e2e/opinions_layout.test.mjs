@@ -18,6 +18,7 @@ import {
   keepOpinionScreenshot,
   processButton,
   runRewrite,
+  scrollSettled,
   useOpinionPage,
   withOpinions,
 } from './opinions_page.mjs';
@@ -111,6 +112,7 @@ for (const { width, panels, head, columns, tabs } of WIDTHS) {
     withOpinions(env, { plan: PLAN, viewport: { width, height: 900 } }, async ({ page }) => {
       await importFile(page, FILE);
       await runRewrite(page);
+      await scrollSettled(page);
       const box = (selector) => page.locator(selector).first().boundingBox();
       const [left, right] = await Promise.all([box('.opinion-import'), box('.opinion-rules')]);
       if (panels === 'side by side') {

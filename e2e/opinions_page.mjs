@@ -139,6 +139,26 @@ export async function runRewrite(page) {
   await page.locator('.opinion-import .generate-button:not(:disabled)').filter({ hasText: IDLE_BUTTON }).waitFor();
 }
 
+// Waits until the page has stopped scrolling: the screen brings the first
+// results into view smoothly, and boxes measured while it moves are taken at
+// different moments. Still for five frames in a row counts as stopped.
+export async function scrollSettled(page) {
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let last = window.scrollY;
+        let still = 0;
+        const frame = () => {
+          still = window.scrollY === last ? still + 1 : 0;
+          last = window.scrollY;
+          if (still >= 5) resolve();
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+}
+
 // ---- the results ------------------------------------------------------------------------
 
 // The card of the row with this number.
