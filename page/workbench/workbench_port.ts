@@ -53,3 +53,23 @@ export function sessionPort(session: WorkbenchSession, afterPaint: () => Promise
     },
   };
 }
+
+// A port whose session is still opening (in a worker, say): the screen starts
+// from `start`, the screen every session starts with, so that it is drawn at
+// once; the actions sent meanwhile wait, in order, for the session, and go to
+// it as soon as it is open.
+export function openingPort(start: PageUpdate, opening: Promise<WorkbenchPort>): WorkbenchPort {
+  let opened: WorkbenchPort | null = null;
+  const waiting: ((port: WorkbenchPort) => void)[] = [];
+  void opening.then((port) => {
+    opened = port;
+    for (const send of waiting.splice(0)) send(port);
+  });
+  const whenOpen = (send: (port: WorkbenchPort) => void) => (opened ? send(opened) : void waiting.push(send));
+  return {
+    start,
+    dispatch: (action, answer) => whenOpen((port) => port.dispatch(action, answer)),
+    loadSlotFile: (slot, file, answer) =>
+      new Promise<void>((done) => whenOpen((port) => void port.loadSlotFile(slot, file, answer).then(done))),
+  };
+}
