@@ -26,7 +26,7 @@ class FakeWorker implements ChartWorker {
 const BAR: Drawing = [['setSize', 1800, 940]];
 const PIE: Drawing = [['setSize', 1520, 880]];
 
-// A painter with a fake worker per surface; the page draws "page:<surface>:<width>".
+// A painter with a fake worker; the page draws "page:<surface>:<width>".
 function painterWithWorkers() {
   const workers: FakeWorker[] = [];
   const onPage: string[] = [];
@@ -45,16 +45,15 @@ function painterWithWorkers() {
   return { painter, workers, onPage };
 }
 
-test('each surface has its own worker; answers are matched to their drawings, in any order', async () => {
+test('one worker draws both charts; answers are matched to their drawings, in any order', async () => {
   const { painter, workers, onPage } = painterWithWorkers();
-  expect(workers).toHaveLength(2);
+  expect(workers).toHaveLength(1);
   const [bar, pie] = [painter.draw('bar', BAR), painter.draw('pie', PIE)];
-  const [barWorker, pieWorker] = workers;
-  expect(barWorker.requests).toEqual([{ id: 1, drawing: BAR, lang: 'zh-CN' }]);
-  expect(pieWorker.requests).toEqual([{ id: 2, drawing: PIE, lang: 'zh-CN' }]);
-  pieWorker.answer(pieWorker.requests[0], 'data:image/png;base64,UElF');
-  barWorker.answer({ id: 999, drawing: BAR, lang: 'zh-CN' }, 'data:image/png;base64,c3RhbGU='); // asked by nobody
-  barWorker.answer(barWorker.requests[0], '');
+  const [worker] = workers;
+  expect(worker.requests).toEqual([{ id: 1, drawing: BAR, lang: 'zh-CN' }, { id: 2, drawing: PIE, lang: 'zh-CN' }]);
+  worker.answer(worker.requests[1], 'data:image/png;base64,UElF');
+  worker.answer({ id: 999, drawing: BAR, lang: 'zh-CN' }, 'data:image/png;base64,c3RhbGU='); // asked by nobody
+  worker.answer(worker.requests[0], '');
   expect(await Promise.all([bar, pie])).toEqual(['', 'data:image/png;base64,UElF']);
   expect(onPage).toEqual([]);
 });
@@ -67,18 +66,14 @@ test('a drawing that the worker could not draw is drawn on the page', async () =
   expect(onPage).toEqual(['bar']);
 });
 
-test('when a worker fails, what it was asked for and everything after is drawn on the page', async () => {
+test('when the worker fails, what it was asked for and everything after is drawn on the page, each on its surface', async () => {
   const { painter, workers, onPage } = painterWithWorkers();
-  const first = painter.draw('bar', BAR);
+  const waiting = [painter.draw('bar', BAR), painter.draw('pie', PIE)];
   workers[0].fail();
-  expect(await first).toBe('page:bar:1800');
+  expect(await Promise.all(waiting)).toEqual(['page:bar:1800', 'page:pie:1520']);
   expect(await painter.draw('bar', BAR)).toBe('page:bar:1800');
-  expect(workers[0].requests).toHaveLength(1);
-  // The other surface's worker is still drawing.
-  const pie = painter.draw('pie', PIE);
-  workers[1].answer(workers[1].requests[0], 'data:image/png;base64,UElF');
-  expect(await pie).toBe('data:image/png;base64,UElF');
-  expect(onPage).toEqual(['bar', 'bar']);
+  expect(workers[0].requests).toHaveLength(2);
+  expect(onPage).toEqual(['bar', 'pie', 'bar']);
 });
 
 test('a worker that does not answer in time is stopped, and the page draws its charts from then on', async () => {
@@ -95,7 +90,6 @@ test('a worker that does not answer in time is stopped, and the page draws its c
     workers[0].answer(workers[0].requests[0], 'data:image/png;base64,TEFURQ==');
     expect(await painter.draw('bar', BAR)).toBe('page:bar:1800');
     expect(onPage).toEqual(['bar', 'bar']);
-    expect(workers[1].terminated).toBe(false);
   } finally {
     vi.useRealTimers();
   }

@@ -1,8 +1,9 @@
 // Turns the workbench's chart drawings into PNG data URIs. Where the browser
-// can, each chart surface has a worker of its own (chart_worker.ts) that
-// replays the drawing on an OffscreenCanvas and encodes it: the page stays
-// free, and the two charts are drawn at the same time. Where it cannot, or a
-// worker fails, the page draws the chart on its own canvas, as it always could.
+// can, a worker (chart_worker.ts) replays each drawing on an OffscreenCanvas
+// and encodes it, one after the other: the page stays free, and on a machine
+// of two processors one is left to the page's thread, which lays out the new
+// report meanwhile. Where it cannot, or the worker fails, the page draws the
+// chart on its own canvas, as it always could.
 import type { Drawing } from './canvas_replay';
 import type { ChartAnswer, ChartRequest } from './chart_messages';
 
@@ -22,19 +23,20 @@ export interface ChartWorker {
 }
 
 interface Waiting {
+  surface: ChartSurface;
   drawing: Drawing;
   resolve: (image: string) => void;
   timer: ReturnType<typeof setTimeout>;
 }
 
-// One surface's worker and the drawings it has been asked for.
+// The worker and the drawings it has been asked for.
 class Lane {
   private worker: ChartWorker | null = null;
   private readonly waiting = new Map<number, Waiting>();
 
   constructor(
     startWorker: (() => ChartWorker) | null,
-    private readonly drawOnPage: (drawing: Drawing) => string,
+    private readonly drawOnPage: (surface: ChartSurface, drawing: Drawing) => string,
     private readonly lang: string,
   ) {
     if (!startWorker) return;
@@ -48,7 +50,7 @@ class Lane {
       if (!waiting) return;
       this.waiting.delete(data.id);
       clearTimeout(waiting.timer);
-      waiting.resolve(data.image ?? this.drawOnPage(waiting.drawing));
+      waiting.resolve(data.image ?? this.drawOnPage(waiting.surface, waiting.drawing));
     };
     this.worker.onerror = () => this.giveUpWorker();
   }
@@ -61,25 +63,25 @@ class Lane {
     worker?.terminate();
     const left = [...this.waiting.values()];
     this.waiting.clear();
-    for (const { drawing, resolve, timer } of left) {
+    for (const { surface, drawing, resolve, timer } of left) {
       clearTimeout(timer);
-      resolve(this.drawOnPage(drawing));
+      resolve(this.drawOnPage(surface, drawing));
     }
   }
 
-  draw(id: number, drawing: Drawing): Promise<string> {
+  draw(id: number, surface: ChartSurface, drawing: Drawing): Promise<string> {
     const worker = this.worker;
-    if (!worker) return Promise.resolve(this.drawOnPage(drawing));
+    if (!worker) return Promise.resolve(this.drawOnPage(surface, drawing));
     return new Promise((resolve) => {
       const timer = setTimeout(() => this.giveUpWorker(), WORKER_ANSWER_LIMIT_MS);
-      this.waiting.set(id, { drawing, resolve, timer });
+      this.waiting.set(id, { surface, drawing, resolve, timer });
       worker.postMessage({ id, drawing, lang: this.lang });
     });
   }
 }
 
 export class ChartPainter {
-  private readonly lanes: Record<ChartSurface, Lane>;
+  private readonly lane: Lane;
   private lastId = 0;
 
   // `startWorker` is null where workers cannot draw; `drawOnPage` draws on
@@ -90,12 +92,11 @@ export class ChartPainter {
     drawOnPage: (surface: ChartSurface, drawing: Drawing) => string,
     lang: string,
   ) {
-    const lane = (surface: ChartSurface) => new Lane(startWorker, (drawing) => drawOnPage(surface, drawing), lang);
-    this.lanes = { bar: lane('bar'), pie: lane('pie') };
+    this.lane = new Lane(startWorker, drawOnPage, lang);
   }
 
   // The drawing as a PNG data URI, or "" when it gives no image.
   draw(surface: ChartSurface, drawing: Drawing): Promise<string> {
-    return this.lanes[surface].draw(++this.lastId, drawing);
+    return this.lane.draw(++this.lastId, surface, drawing);
   }
 }
