@@ -388,7 +388,8 @@ const cardText = (file, rows) => `${file} · ${rows.toLocaleString('en-US')}行`
 async function timeCallList(page, url, file, rows) {
   await openPage(page, url);
   await page.getByRole('button', { name: '交付周报' }).click();
-  await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
+  // The daily tool's second slot bears the same title: its screen is gone once the button is active.
+  await page.locator('.report-nav button.is-active', { hasText: '交付周报' }).waitFor();
   const fresh = await pickAndTime(page, 1, file, { card: cardText(file, rows) });
   const later = [];
   for (let round = 0; round < LATER_ROUNDS; ++round) later.push(await pickAndTime(page, 1, file, { card: cardText(file, rows) }));
@@ -411,7 +412,8 @@ async function timeSixthDailyFile(page, url) {
 async function openWeeklyFiles(page, url) {
   await openPage(page, url);
   await page.getByRole('button', { name: '交付周报' }).click();
-  await page.locator('.file-card').nth(1).getByText('交付T+7回访清单').waitFor();
+  // The daily tool's second slot bears the same title: its screen is gone once the button is active.
+  await page.locator('.report-nav button.is-active', { hasText: '交付周报' }).waitFor();
   for (const [index, file] of WEEKLY_FILES.entries()) await pickAndTime(page, index, file, { card: `${file} · ` });
 }
 

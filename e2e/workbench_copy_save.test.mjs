@@ -28,6 +28,7 @@ import {
   reportElement,
   reportTables,
   scratchDir,
+  switchTool,
   WEEKLY_KINDS,
   weeklyArgs,
   withWorkbench,
@@ -134,7 +135,7 @@ test('a copy and a save pressed while the pictures are drawn wait for them, and 
   const prepare = (page) => { pictures = holdChartPictures(page); };
   return withWorkbench(env, { permissions: CLIPBOARD, prepare }, async ({ page }) => {
     const k = WEEKLY_KINDS.delivery;
-    await page.getByRole('button', { name: k.tool }).click();
+    await switchTool(page, k.tool);
     await loadFile(page, k.statsTitle, k.stats);
     await loadFile(page, k.detailsTitle, k.details);
     await page.locator('.generate-button').click();

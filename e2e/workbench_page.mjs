@@ -132,11 +132,19 @@ export function chartsShown(page, count) {
   }, count);
 }
 
+// Presses the navigation's button of `tool` and waits until its screen is
+// shown: the slots of two tools share titles, and a file picked before the
+// answer comes would go into the screen still shown.
+export async function switchTool(page, tool) {
+  await page.getByRole('button', { name: tool }).click();
+  await page.locator('.report-nav button.is-active', { hasText: tool }).waitFor();
+}
+
 // Switches to the weekly tool, loads its two fixtures (or replacements),
 // generates the report and waits until its charts are shown.
 export async function generateWeeklyReport(page, kind, { stats, details } = {}) {
   const k = WEEKLY_KINDS[kind];
-  await page.getByRole('button', { name: k.tool }).click();
+  await switchTool(page, k.tool);
   await loadFile(page, k.statsTitle, stats ?? k.stats);
   await loadFile(page, k.detailsTitle, details ?? k.details);
   await page.locator('.generate-button').click();

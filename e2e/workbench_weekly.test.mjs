@@ -20,6 +20,7 @@ import {
   loadFile,
   reportElement,
   slotCard,
+  switchTool,
   useServedPage,
   WEEKLY_KINDS,
   weeklyArgs,
@@ -46,7 +47,7 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
   test(`${kind}: the second table proposes the week; generating shows the dashboard and the document with its charts`, () =>
     withWorkbench(env, {}, async ({ page }) => {
       const figures = cliJson(weeklyArgs(kind));
-      await page.getByRole('button', { name: k.tool }).click();
+      await switchTool(page, k.tool);
       await loadFile(page, k.detailsTitle, k.details);
       assert.deepEqual([await page.getByLabel('开始日期').inputValue(), await page.getByLabel('结束日期').inputValue()],
                        ['', '']);
@@ -175,7 +176,7 @@ test('delivery: the pictures drawn in workers are the page canvas\'s, byte for b
     await withWorkbench(env, { prepare }, async ({ page }) => {
       await generateWeeklyReport(page, 'delivery');
       const workers = page.workers().map((worker) => path.basename(new URL(worker.url()).pathname).replace(/-.*/, ''));
-      assert.deepEqual(workers.sort(), prepare ? [] : ['chart_worker', 'chart_worker', 'workbench_worker']);
+      assert.deepEqual(workers.sort(), prepare ? [] : ['chart_worker', 'workbench_worker']);
       saved.push((await downloadReport(page)).bytes);
     });
   }
