@@ -10,13 +10,14 @@ APT_PACKAGES := g++ make cmake pkg-config googletest libgtest-dev libbenchmark-d
   fonts-noto-cjk emscripten clang-14 libclang-rt-14-dev chromium libboost-dev libbrotli-dev \
   libsimdjson-dev libcurl4-openssl-dev time \
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xdotool x11-utils x11-apps xclip \
-  libsodium-dev libarchive-dev minisign
+  libsodium-dev libarchive-dev minisign \
+  g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev wine wine64 nsis osslsigncode
 JOBS ?= 2
 ARGS ?=
 export EM_CACHE := $(CURDIR)/build/emcache
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: run test deps native wasm page fuzz-build fuzz bench bench-deps clean
+.PHONY: run test deps native wasm page windows fuzz-build fuzz bench bench-deps clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -48,6 +49,13 @@ wasm: deps
 page: wasm
 	npm run build
 
+# The Windows program cross-built with mingw-w64 into build/windows (its
+# tests run under wine): corvana-desktop.exe with the page compiled in, the
+# DLLs it ships, and the installer.
+windows: deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -66,8 +74,9 @@ run: deps
 # The page is built before the native build, which compiles it in.
 test: deps
 	$(MAKE) page
-	$(MAKE) fuzz-build native
+	$(MAKE) fuzz-build native windows
 	cd build/native && ctest --output-on-failure -j $(JOBS)
+	cd build/windows && ctest --output-on-failure
 
 fuzz: fuzz-build
 	./tools/run_fuzzers.sh build/fuzz $${FUZZ_SECONDS:-300}
