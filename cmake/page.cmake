@@ -9,7 +9,8 @@
 add_executable(corvana_embed_resources EXCLUDE_FROM_ALL tools/embed_resources.cpp host/resources/media_type.cpp)
 target_include_directories(corvana_embed_resources PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-target_link_libraries(corvana_embed_resources PRIVATE PkgConfig::BROTLIENC)
+find_package(ZLIB REQUIRED)  # --zlib: the Windows build's table (cmake/windows/windows.cmake)
+target_link_libraries(corvana_embed_resources PRIVATE PkgConfig::BROTLIENC ZLIB::ZLIB)
 
 # corvana_page_table(<target> <folder>): a static library <target> holding
 # pageResources() with the files of <folder>. The table is generated again

@@ -127,6 +127,39 @@ TEST(MessageTypeScript, DeclaresEachTypeOnceInTheOrderMet) {
               "export type Shade = 'light' | 'darkBlue';\n");
 }
 
+// A type the messages carry but do not declare, named for TypeScript by its
+// own declaration.
+struct Stroke {};
+struct Sketch {
+    Stroke first;
+    std::vector<Stroke> rest;
+};
+CORVANA_MESSAGE(Sketch, first, rest)
+
+}  // namespace corvana::message_test
+
+namespace corvana {
+template <>
+struct TypeScriptExternal<message_test::Stroke> {
+    static constexpr std::string_view name = "Stroke";
+    static constexpr std::string_view declaration = "export type Stroke = [name: string, ...args: number[]];\n";
+};
+}  // namespace corvana
+
+namespace corvana::message_test {
+
+TEST(MessageTypeScript, DeclaresAnExternalTypeOnceBeforeTheMessagesAndImportsNothing) {
+    TypeScriptDeclarations ts;
+    ts.add<Sketch>();
+    EXPECT_EQ(ts.text(),
+              "export type Stroke = [name: string, ...args: number[]];\n"
+              "\n"
+              "export interface Sketch {\n"
+              "  first: Stroke;\n"
+              "  rest: Stroke[];\n"
+              "}\n");
+}
+
 TEST(MessageEnums, NamesBothWays) {
     EXPECT_EQ(enumName(Shade::darkBlue), "darkBlue");
     EXPECT_EQ(enumFromName<Shade>("light"), Shade::light);

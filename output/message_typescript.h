@@ -9,7 +9,8 @@
 //
 // A type that is neither declared nor a plain value (a drawing, for one) is
 // named through a specialisation of TypeScriptExternal made before add<>():
-// its TypeScript name and the import line that brings it.
+// its TypeScript name and the declaration that gives it, written into the
+// module before the messages, so that a generated module imports nothing.
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@
 namespace corvana {
 
 template <class T>
-struct TypeScriptExternal;  // { static constexpr std::string_view name, import; }
+struct TypeScriptExternal;  // { static constexpr std::string_view name, declaration; }
 
 template <class T>
 concept HasTypeScriptExternal = requires { TypeScriptExternal<T>::name; };
@@ -37,13 +38,15 @@ public:
         typeOf<T>();
     }
 
-    // The module: the imports, then the declarations.
+    // The module: the external types' declarations, then the messages'.
     std::string text() const {
         std::string out;
-        for (const std::string& line : imports_) out += line + "\n";
-        if (!imports_.empty()) out += "\n";
-        for (std::size_t i = 0; i < declarations_.size(); ++i) {
+        for (std::size_t i = 0; i < externals_.size(); ++i) {
             if (i > 0) out += "\n";
+            out += externals_[i];
+        }
+        for (std::size_t i = 0; i < declarations_.size(); ++i) {
+            if (i > 0 || !externals_.empty()) out += "\n";
             out += declarations_[i];
         }
         return out;
@@ -62,8 +65,9 @@ private:
     template <class T>
     std::string typeOf() {
         if constexpr (HasTypeScriptExternal<T>) {
-            imports_.insert(std::string(TypeScriptExternal<T>::import));
-            return std::string(TypeScriptExternal<T>::name);
+            const std::string name(TypeScriptExternal<T>::name);
+            if (declared(name)) externals_.emplace_back(TypeScriptExternal<T>::declaration);
+            return name;
         } else if constexpr (std::is_same_v<T, std::string>) {
             return "string";
         } else if constexpr (std::is_same_v<T, bool>) {
@@ -135,7 +139,7 @@ private:
     static std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
     std::set<std::string> names_;
-    std::set<std::string> imports_;
+    std::vector<std::string> externals_;
     std::vector<std::string> declarations_;
 };
 

@@ -29,10 +29,14 @@
 
 namespace corvana {
 
+// A drawing is the JSON form of its operations (output/drawing_json.h): one
+// array per operation, [name, text (when the operation has one), numbers...].
 template <>
 struct TypeScriptExternal<Drawing> {
     static constexpr std::string_view name = "Drawing";
-    static constexpr std::string_view import = "import type { Drawing } from '../workbench/canvas_replay';";
+    static constexpr std::string_view declaration =
+        "export type DrawOp = [name: string, ...args: (string | number)[]];\n"
+        "export type Drawing = DrawOp[];\n";
 };
 
 namespace {

@@ -42,7 +42,7 @@ set(CORVANA_UPDATE_MAX_DOWNLOAD_BYTES 536870912 CACHE STRING
 set(_update_portable update/semantic_version.cpp update/update_manifest.cpp update/release_comment.cpp
                      update/minisign_signature.cpp)
 file(GLOB _update_windows CONFIGURE_DEPENDS update/windows/*.cpp)
-list(FILTER _update_windows EXCLUDE REGEX "_test(_main)?\\.cpp$")
+list(FILTER _update_windows EXCLUDE REGEX "_(test|main)\\.cpp$")
 add_library(corvana_update_windows STATIC ${_update_portable} ${_update_windows})
 target_include_directories(corvana_update_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvana_update_windows PUBLIC corvana_json_headers winhttp corvana_gcrypt ${CORVANA_ZLIB})
@@ -51,6 +51,50 @@ target_compile_definitions(corvana_update_windows PRIVATE
   CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL)
 # The name the desktop rules link on both systems.
 add_library(corvana_update ALIAS corvana_update_windows)
+
+# ---- the page compiled in ----------------------------------------------------
+# The table is written by tools/embed_resources.cpp built for this machine (it
+# runs here at build time) with its --zlib form; it is read by
+# host/resources/windows/resources_zlib.cpp.
+find_program(CORVANA_HOST_CXX NAMES g++ c++ REQUIRED)
+set(CORVANA_HOST_EMBED_RESOURCES ${CMAKE_BINARY_DIR}/host_tools/corvana_embed_resources)
+add_custom_command(OUTPUT ${CORVANA_HOST_EMBED_RESOURCES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host_tools
+  COMMAND ${CORVANA_HOST_CXX} -std=c++20 -O2 -I${CMAKE_CURRENT_SOURCE_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_resources.cpp ${CMAKE_CURRENT_SOURCE_DIR}/host/resources/media_type.cpp
+          -lbrotlienc -lz -o ${CORVANA_HOST_EMBED_RESOURCES}
+  DEPENDS tools/embed_resources.cpp host/resources/media_type.cpp host/resources/media_type.h
+  COMMENT "Building corvana_embed_resources for this machine"
+  VERBATIM)
+
+add_library(corvana_resources STATIC host/resources/resources.cpp host/resources/windows/resources_zlib.cpp
+                                     host/resources/media_type.cpp host/resources/page_policy.cpp)
+target_include_directories(corvana_resources PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvana_resources PUBLIC ${CORVANA_ZLIB})
+
+# corvana_windows_page_table(<target> <folder>): a static library <target>
+# holding pageResources() with the files of <folder> (as cmake/page.cmake's
+# corvana_page_table does for Linux).
+function(corvana_windows_page_table target folder)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${folder}/*")
+  set(_dir ${CMAKE_BINARY_DIR}/generated/${target})
+  string(REPLACE ";" "\n" _list "${_files}")
+  file(CONFIGURE OUTPUT ${_dir}/files.txt CONTENT "${_list}\n")
+  add_custom_command(OUTPUT ${_dir}/page_resources.cpp
+    COMMAND ${CORVANA_HOST_EMBED_RESOURCES} --zlib "${folder}" ${_dir}/page_resources.cpp
+    DEPENDS ${CORVANA_HOST_EMBED_RESOURCES} ${_dir}/files.txt ${_files}
+    COMMENT "Compressing ${folder} into ${target}"
+    VERBATIM)
+  add_library(${target} STATIC EXCLUDE_FROM_ALL ${_dir}/page_resources.cpp)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+if(NOT CORVANA_PAGE_DIR)
+  set(CORVANA_PAGE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/build/page)
+endif()
+corvana_windows_page_table(corvana_page "${CORVANA_PAGE_DIR}")
+if(CORVANA_TESTS)
+  corvana_windows_page_table(corvana_fixture_page ${CMAKE_CURRENT_SOURCE_DIR}/testdata/page)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/wine_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_desktop.cmake OPTIONAL)

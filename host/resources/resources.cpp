@@ -1,10 +1,6 @@
 #include "host/resources/resources.h"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <stdexcept>
 
 namespace corvana::host {
 
@@ -44,18 +40,6 @@ const Resource* findResource(ResourceTable table, std::string_view path) {
         }
     }
     return exactResource(table, PAGE_PATH);
-}
-
-std::string decompress(const Resource& resource) {
-    std::string bytes(resource.size, '\0');
-    std::size_t decodedSize = bytes.size();
-    const BrotliDecoderResult result =
-        BrotliDecoderDecompress(resource.brotli.size(), resource.brotli.data(), &decodedSize,
-                                reinterpret_cast<std::uint8_t*>(bytes.data()));
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || decodedSize != resource.size) {
-        throw std::runtime_error("damaged resource: " + std::string(resource.path));
-    }
-    return bytes;
 }
 
 }  // namespace corvana::host

@@ -1,8 +1,9 @@
 #pragma once
-// The page's files compiled into a program: each file brotli-compressed, with
-// the path a browser asks for and the media type it is served with. The
-// tables are generated at build time by tools/embed_resources.cpp; nothing
-// here touches the file system.
+// The page's files compiled into a program: each file compressed (brotli on
+// Linux, resources_brotli.cpp; zlib on Windows, which has no brotli here,
+// windows/resources_zlib.cpp), with the path a browser asks for and the
+// media type it is served with. The tables are generated at build time by
+// tools/embed_resources.cpp; nothing here touches the file system.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -13,7 +14,7 @@ namespace corvana::host {
 struct Resource {
     std::string_view path;                  // "/index.html", "/assets/index-<hash>.js"
     std::string_view mediaType;             // the Content-Type it is served with
-    std::span<const unsigned char> brotli;  // the file, brotli-compressed
+    std::span<const unsigned char> brotli;  // the file, compressed (zlib in the Windows build)
     std::size_t size = 0;                   // the file's size before compression
 };
 

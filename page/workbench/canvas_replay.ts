@@ -13,8 +13,9 @@
 // Nothing is drawn before the first setSize, and a drawing without a usable
 // size gives no image.
 
-export type DrawOp = [name: string, ...args: (string | number)[]];
-export type Drawing = DrawOp[];
+import type { Drawing, DrawOp } from '../generated/workbench_messages';
+
+export type { Drawing, DrawOp };
 
 // The part of a canvas (an element, or an OffscreenCanvas in a worker) that a
 // replay uses.

@@ -1,0 +1,48 @@
+# The Windows build's tests, run under wine from ctest in build/windows (make
+# test runs them after the native ones). One wine prefix in the build folder;
+# its server is started once by wine_session_start and stopped by
+# wine_session_stop, which every wine test needs (the fixture "wine").
+# - update_windows_tests: the update facility's and the page table's Windows
+#   parts (googletest, built here for Windows from Debian's sources);
+if(NOT CORVANA_TESTS)
+  return()
+endif()
+enable_testing()
+find_program(WINE_EXECUTABLE wine REQUIRED)
+find_program(MINISIGN_EXECUTABLE minisign REQUIRED)
+find_program(NODE_EXECUTABLE node REQUIRED)
+set(CORVANA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine_prefix)
+# No mono or gecko is offered while the prefix is made.
+set(CORVANA_WINE_ENVIRONMENT WINEPREFIX=${CORVANA_WINE_PREFIX} WINEDEBUG=-all WINEARCH=win64
+                             WINEDLLOVERRIDES=mscoree=\;mshtml=)
+
+add_test(NAME wine_session_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh start)
+add_test(NAME wine_session_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh stop)
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Files signed by minisign here, checked by libgcrypt there.
+set(_fixtures ${CMAKE_BINARY_DIR}/signature_fixtures)
+add_custom_command(OUTPUT ${_fixtures}/small.bin.minisig
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/signature_fixtures.sh ${MINISIGN_EXECUTABLE} ${_fixtures}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/signature_fixtures.sh
+  COMMENT "Signing the Windows signature tests' files"
+  VERBATIM)
+add_custom_target(corvana_signature_fixtures DEPENDS ${_fixtures}/small.bin.minisig)
+
+file(GLOB _windows_tests CONFIGURE_DEPENDS update/windows/*_test.cpp host/resources/windows/*_test.cpp)
+add_executable(update_windows_tests ${_windows_tests})
+target_link_libraries(update_windows_tests PRIVATE corvana_update_windows corvana_resources corvana_fixture_page
+                                                   GTest::gtest_main)
+target_compile_definitions(update_windows_tests PRIVATE
+  CORVANA_FIXTURE_PAGE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata/page")
+add_dependencies(update_windows_tests corvana_signature_fixtures)
+add_test(NAME update_windows_tests COMMAND ${WINE_EXECUTABLE} $<TARGET_FILE:update_windows_tests>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(update_windows_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
