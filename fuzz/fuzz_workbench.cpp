@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     WorkbenchModel model(BYTEWISE);
     WorkbenchSnapshot before = model.snapshot();
-    PageUpdates updates;
+    WorkbenchPageUpdates updates;
     std::string pageMarkup = markupOf(updates.whole(model)).value_or("");
     long long lastReportId = 0;
     // Applies an action and checks what every action promises.

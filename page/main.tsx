@@ -1,8 +1,9 @@
-// The page: opens the core's sessions and shows the workbench with the update
-// panel beside it, or a message when the core cannot be loaded.
+// The page: opens the ports to the core's sessions and shows the workbench
+// with the update panel beside it, or a message when the core cannot be
+// loaded.
 import { render } from 'preact';
 import { afterPaint } from './scroll_and_paint';
-import { openCoreSessions, type CoreSessions } from './open_session';
+import { openCorePorts, type CorePorts } from './open_session';
 import { browserOpinionPerformers } from './opinions/opinion_performers';
 import { OpinionStore } from './opinions/opinion_store';
 import { ReportWorkbench } from './workbench/ReportWorkbench';
@@ -16,18 +17,18 @@ import { WorkbenchStore } from './workbench/workbench_store';
 
 async function start(root: HTMLElement): Promise<void> {
   refuseStrayDrops(window);
-  let sessions: CoreSessions;
+  let ports: CorePorts;
   try {
-    sessions = await openCoreSessions(afterPaint);
+    ports = await openCorePorts(afterPaint);
   } catch {
     render(<StartFailure />, root);
     return;
   }
-  const store = new WorkbenchStore(sessions.workbench, browserWorkbenchPerformers());
+  const store = new WorkbenchStore(ports.workbench, browserWorkbenchPerformers());
   // The open-feedback screen starts empty each time it is entered.
-  const openOpinions = () => new OpinionStore(sessions.openOpinions(), browserOpinionPerformers(), afterPaint);
+  const openOpinions = () => new OpinionStore(ports.openOpinions(), browserOpinionPerformers());
   // The update panel stays across the tools: it is not part of a screen.
-  const updates = new UpdatePanelStore(sessions.updatePanel, browserUpdatePanelPerformers());
+  const updates = new UpdatePanelStore(ports.updatePanel, browserUpdatePanelPerformers());
   render(
     <>
       <ReportWorkbench store={store} openOpinions={openOpinions} />

@@ -2,11 +2,12 @@
 // view, and waiting until what was just shown is on screen (a file load waits
 // for it before the core reads the file).
 
-// Scrolls smoothly until the element with the id is in view (at the top of
-// the window, below the sticky top bar where its style says so); nothing when
-// it is absent.
-export function scrollToElement(elementId: string): void {
-  document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+// The ScrollIntoView effect of every screen: after `delayMs`, scrolls
+// smoothly until the element with the id is in view (at the top of the
+// window, below the sticky top bar where its style says so); nothing when it
+// is absent by then.
+export function scrollIntoViewAfter(delayMs: number, elementId: string): void {
+  setTimeout(() => document.getElementById(elementId)?.scrollIntoView({ behavior: 'smooth', block: 'start' }), delayMs);
 }
 
 // Resolves after the browser has painted the current screen: a frame begins,

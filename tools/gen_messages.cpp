@@ -56,14 +56,14 @@ constexpr std::string_view OPINION_TYPESCRIPT_HEADER =
 std::string workbenchTypeScript() {
     TypeScriptDeclarations ts;
     ts.add<WorkbenchAction>();
-    ts.add<PageUpdate>();
+    ts.add<WorkbenchPageUpdate>();
     return std::string(TYPESCRIPT_HEADER) + ts.text();
 }
 
 std::string emptyScreenJson() {
     const FunctionCollator bytewise([](std::string_view a, std::string_view b) { return a.compare(b); });
     WorkbenchModel model(bytewise);
-    PageUpdates updates;
+    WorkbenchPageUpdates updates;
     return Json::parse(updates.whole(model)).dump(2) + "\n";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The WebAssembly session of a screen model, the one shape the page meets on
 // every screen: `dispatch(actionJson)` and `snapshot()` give the page's update
-// as JSON text (made by the screen's `Updates`: PageUpdates,
+// as JSON text (made by the screen's `Updates`: WorkbenchPageUpdates,
 // OpinionPageUpdates, UpdatePanelPageUpdates), and on a screen that takes
 // files `lendBuffer(size)` and `lentBytes(handle)` let the page write a picked
 // file's bytes straight into the module's memory; the action that finishes

@@ -14,7 +14,7 @@
 namespace corvana::wasm {
 namespace {
 
-using WorkbenchSession = ScreenSession<WorkbenchModel, PageUpdates>;
+using WorkbenchSession = ScreenSession<WorkbenchModel, WorkbenchPageUpdates>;
 
 // The page's text ordering, e.g. new Intl.Collator('zh-CN').compare: a
 // JavaScript function (a, b) → number of which only the sign counts.

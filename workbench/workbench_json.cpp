@@ -7,7 +7,7 @@
 
 namespace corvana {
 
-std::optional<std::string> PageUpdates::markupIfChanged(const WorkbenchModel& model,
+std::optional<std::string> WorkbenchPageUpdates::markupIfChanged(const WorkbenchModel& model,
                                                         const WorkbenchSnapshot& snapshot) {
     std::string revision = snapshot.preview ? snapshot.preview->reportRevision : std::string();
     if (lastRevision_ == revision) return std::nullopt;
@@ -15,14 +15,14 @@ std::optional<std::string> PageUpdates::markupIfChanged(const WorkbenchModel& mo
     return std::string(model.reportHtml());
 }
 
-std::string PageUpdates::after(const WorkbenchModel& model, WorkbenchModel::Result&& result) {
-    PageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt};
+std::string WorkbenchPageUpdates::after(const WorkbenchModel& model, WorkbenchModel::Result&& result) {
+    WorkbenchPageUpdate update{std::move(result.snapshot), std::move(result.effects), std::nullopt};
     update.reportHtml = markupIfChanged(model, update.snapshot);
     return messageToJsonText(update);
 }
 
-std::string PageUpdates::whole(const WorkbenchModel& model) {
-    PageUpdate update{model.snapshot(), {}, std::nullopt};
+std::string WorkbenchPageUpdates::whole(const WorkbenchModel& model) {
+    WorkbenchPageUpdate update{model.snapshot(), {}, std::nullopt};
     lastRevision_.reset();
     update.reportHtml = markupIfChanged(model, update.snapshot);
     return messageToJsonText(update);

@@ -17,17 +17,17 @@ namespace corvana {
 // What the page gets after each action: the snapshot, the effects, and the
 // report's markup only when it changed since the last update the page got
 // (null otherwise; the page keeps the markup it has).
-struct PageUpdate {
+struct WorkbenchPageUpdate {
     WorkbenchSnapshot snapshot;
     std::vector<WorkbenchEffect> effects;
     std::optional<std::string> reportHtml;
 };
-CORVANA_MESSAGE(PageUpdate, snapshot, effects, reportHtml)
+CORVANA_MESSAGE(WorkbenchPageUpdate, snapshot, effects, reportHtml)
 
 // Hands the page its updates, sending the report's markup only when its
 // revision differs from the one last handed out: typing into a field while a
 // long report is shown sends a few hundred bytes, not the report.
-class PageUpdates {
+class WorkbenchPageUpdates {
 public:
     // The update after an action, as JSON text.
     std::string after(const WorkbenchModel& model, WorkbenchModel::Result&& result);

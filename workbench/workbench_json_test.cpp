@@ -131,10 +131,10 @@ TEST(EffectJson, EveryEffectHasItsForm) {
 
 // The page keeps the last markup it got: an update carries the markup only
 // when the shown report's revision changed since the last update.
-TEST(PageUpdates, CarryTheMarkupOnlyWhenItsRevisionChanges) {
+TEST(WorkbenchPageUpdates, CarryTheMarkupOnlyWhenItsRevisionChanges) {
     const auto collator = makeZhCnCollator();
     WorkbenchModel model(*collator);
-    PageUpdates updates;
+    WorkbenchPageUpdates updates;
     const json start = json::parse(updates.whole(model));
     EXPECT_EQ(start["reportHtml"], "") << "the start names the (empty) markup";
     EXPECT_EQ(start["effects"], json::array());

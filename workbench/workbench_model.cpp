@@ -174,6 +174,7 @@ int& loadsUnderWay(State& s, SourceKind slot, ReportMode startedIn) {
 void startSlotLoad(State& s, SourceKind slot) {
     s.errorMessage.clear();
     s.weeklyReport.reset();
+    s.heldExports.clear();  // the report they were asked for is gone
     ++loadsUnderWay(s, slot, s.mode);
 }
 
@@ -275,16 +276,16 @@ void switchMode(State& s, ReportMode mode) {
     storeTable(s, SourceKind::stats, nullptr);
     storeTable(s, SourceKind::details, nullptr);
     s.weeklyReport.reset();
+    s.heldExports.clear();
     s.errorMessage.clear();
     s.copyState = CopyState::idle;
     s.startDate.clear();
     s.endDate.clear();
 }
 
-void chartImagesRendered(State& s, ChartImagesRendered& images) {
-    if (images.reportId != s.weeklyReportId) return;  // for an earlier report
-    s.chartImages = std::make_shared<const ChartImages>(ChartImages{std::move(images.bar), std::move(images.pie)});
-}
+// The shown weekly report's pictures have not come back yet: an export now
+// would lack them.
+bool picturesMissing(const State& s) { return s.weeklyReportShown() && !s.chartImages; }
 
 void copyReport(State& s, std::vector<WorkbenchEffect>& effects) {
     const ReportMarkup& shown = s.shownReport();
@@ -299,6 +300,23 @@ void downloadReportHtml(State& s, std::vector<WorkbenchEffect>& effects) {
     const std::string title = s.reportTitle();
     effects.emplace_back(
         SaveFile{reportFileName(title) + ".html", "text/html;charset=utf-8", buildReportDocument(title, shown.element)});
+}
+
+void exportReport(State& s, ExportKind kind, std::vector<WorkbenchEffect>& effects) {
+    if (picturesMissing(s)) {
+        s.heldExports.push_back(kind);
+        return;
+    }
+    if (kind == ExportKind::copy) copyReport(s, effects);
+    else downloadReportHtml(s, effects);
+}
+
+// The pictures of the shown report release the exports asked for meanwhile;
+// those of an earlier report are dropped.
+void chartImagesRendered(State& s, ChartImagesRendered& images, std::vector<WorkbenchEffect>& effects) {
+    if (images.reportId != s.weeklyReportId) return;  // for an earlier report
+    s.chartImages = std::make_shared<const ChartImages>(ChartImages{std::move(images.bar), std::move(images.pie)});
+    for (ExportKind kind : std::exchange(s.heldExports, {})) exportReport(s, kind, effects);
 }
 
 }  // namespace
@@ -323,18 +341,18 @@ WorkbenchModel::Result WorkbenchModel::dispatch(Action action) {
             else if constexpr (std::is_same_v<A, SetEndDate>) s.endDate = std::move(a.date);
             else if constexpr (std::is_same_v<A, SetModelName>) s.modelName = std::move(a.name);
             else if constexpr (std::is_same_v<A, GenerateWeeklyReport>) generateWeeklyReport(s, result);
-            else if constexpr (std::is_same_v<A, ChartImagesRendered>) chartImagesRendered(s, a);
-            else if constexpr (std::is_same_v<A, CopyReport>) copyReport(s, result.effects);
+            else if constexpr (std::is_same_v<A, ChartImagesRendered>) chartImagesRendered(s, a, result.effects);
+            else if constexpr (std::is_same_v<A, CopyReport>) exportReport(s, ExportKind::copy, result.effects);
             else if constexpr (std::is_same_v<A, CopyFinished>) s.copyState = a.state;
-            else if constexpr (std::is_same_v<A, DownloadReportHtml>) downloadReportHtml(s, result.effects);
+            else if constexpr (std::is_same_v<A, DownloadReportHtml>) exportReport(s, ExportKind::save, result.effects);
             else static_assert(!sizeof(A), "every action is handled");
         },
         action);
-    result.snapshot = buildSnapshot(s);
+    result.snapshot = buildWorkbenchSnapshot(s);
     return result;
 }
 
-WorkbenchSnapshot WorkbenchModel::snapshot() const { return buildSnapshot(*state_); }
+WorkbenchSnapshot WorkbenchModel::snapshot() const { return buildWorkbenchSnapshot(*state_); }
 
 std::string_view WorkbenchModel::reportHtml() const { return state_->shownReport().element; }
 

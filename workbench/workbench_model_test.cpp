@@ -676,6 +676,68 @@ void expectNothingStale(Workbench& wb, const std::string& where) {
     EXPECT_TRUE(wb.model().reportHtml() == fresh->reportHtml()) << where;
 }
 
+// A copy or save asked for before the shown weekly report's pictures are in is
+// held, in the order asked, and released by that report's pictures alone.
+TEST(CopyAndSave, WaitForTheShownReportsPictures) {
+    struct Case {
+        const char* name;
+        // After the presses, before the pictures; gives the id of the report shown.
+        std::function<long long(Workbench&, long long first)> between;
+        bool released;
+    };
+    const Case cases[] = {
+        {"nothing else happens", [](Workbench&, long long first) { return first; }, true},
+        {"the pictures of an earlier report come first",
+         [](Workbench& wb, long long first) {
+             wb.dispatch(ChartImagesRendered{first - 1, "data:image/png;base64,T0xE", ""});
+             EXPECT_TRUE(wb.effects().empty());
+             return first;
+         },
+         true},
+        {"a new report is generated meanwhile",
+         [](Workbench& wb, long long) {
+             wb.dispatch(GenerateWeeklyReport{});
+             return std::get<RenderCharts>(wb.effects()[1]).reportId;
+         },
+         true},
+        {"the tool is switched",
+         [](Workbench& wb, long long first) {
+             wb.dispatch(SwitchMode{ReportMode::daily});
+             wb.dispatch(SwitchMode{ReportMode::afterSales});
+             return first;
+         },
+         false},
+        {"a file load removes the report",
+         [](Workbench& wb, long long first) {
+             wb.dispatch(StartSlotLoad{SourceKind::stats});
+             return first;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Workbench wb;
+        wb.loadWeekly(ReportMode::afterSales, AFTER_SALES);
+        wb.dispatch(GenerateWeeklyReport{});
+        const long long first = std::get<RenderCharts>(wb.effects()[1]).reportId;
+        wb.dispatch(CopyReport{});
+        EXPECT_TRUE(wb.effects().empty()) << c.name;
+        wb.dispatch(DownloadReportHtml{});
+        EXPECT_TRUE(wb.effects().empty()) << c.name;
+        const long long shown = c.between(wb, first);
+        expectNothingStale(wb, c.name);
+        wb.dispatch(ChartImagesRendered{shown, "data:image/png;base64,TkVX", ""});
+        if (!c.released) {
+            EXPECT_TRUE(wb.effects().empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(wb.effects().size(), 2u) << c.name;
+        EXPECT_NE(std::get<CopyToClipboard>(wb.effects()[0]).html.find("TkVX"), std::string::npos) << c.name;
+        EXPECT_NE(std::get<SaveFile>(wb.effects()[1]).content.find("TkVX"), std::string::npos) << c.name;
+        wb.dispatch(CopyReport{});
+        EXPECT_EQ(wb.effects().size(), 1u) << c.name << ": with the pictures in, a copy goes at once";
+    }
+}
+
 // A copy of a fixture with its first data row left out: other figures.
 std::string withoutFirstRow(const std::string& fixture) {
     std::string bytes = readFixture(fixture);

@@ -145,11 +145,14 @@ struct WeeklyMarkupInputs {
 
 // ---- the state
 
+// The two exports of the shown report.
+enum class ExportKind { copy, save };
+
 inline constexpr std::size_t REPORT_MODE_COUNT = static_cast<std::size_t>(ReportMode::opinions) + 1;
 
 // What the screen holds: everything an action sets and the snapshot is drawn
 // from, and nothing computed from it.
-struct ScreenState {
+struct WorkbenchScreenState {
     ReportMode mode = ReportMode::daily;
     std::array<std::shared_ptr<const CsvTable>, SOURCE_KIND_COUNT> tables;  // by SourceKind
     // Loads under way, by slot and by the mode they started in.
@@ -161,11 +164,14 @@ struct ScreenState {
     std::shared_ptr<const WeeklyReport> weeklyReport;
     long long weeklyReportId = 0;  // counts the reports set; a chart rendering names the one it is for
     std::shared_ptr<const ChartImages> chartImages;  // of the current weekly report, once rendered
+    // Copies and saves asked for while the shown weekly report's pictures
+    // were missing, in the order asked; its pictures release them.
+    std::vector<ExportKind> heldExports;
     std::string errorMessage;
     CopyState copyState = CopyState::idle;
 };
 
-struct WorkbenchState : ScreenState {
+struct WorkbenchState : WorkbenchScreenState {
     explicit WorkbenchState(const Collator& c) : collator(c) {}
     const Collator& collator;
 
@@ -210,7 +216,7 @@ private:
     Derived<WeeklyMarkupInputs> weeklyMarkup_;
 };
 
-WorkbenchSnapshot buildSnapshot(const WorkbenchState& state);
+WorkbenchSnapshot buildWorkbenchSnapshot(const WorkbenchState& state);
 // "班表中未找到" and the date's roster header ("该日期" when the text names none).
 std::string rosterLacksDateText(const Attendance& attendance);
 

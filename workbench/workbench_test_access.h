@@ -39,7 +39,7 @@ struct WorkbenchTestAccess {
     // none of its derived values computed.
     static std::unique_ptr<WorkbenchModel> freshCopy(const WorkbenchModel& model) {
         auto copy = std::make_unique<WorkbenchModel>(model.state_->collator);
-        static_cast<ScreenState&>(*copy->state_) = static_cast<const ScreenState&>(*model.state_);
+        static_cast<WorkbenchScreenState&>(*copy->state_) = static_cast<const WorkbenchScreenState&>(*model.state_);
         return copy;
     }
 };

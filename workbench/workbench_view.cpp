@@ -178,7 +178,7 @@ std::string rosterLacksDateText(const Attendance& attendance) {
     return "班表中未找到" + (attendance.dateHeader.empty() ? std::string("该日期") : attendance.dateHeader);
 }
 
-WorkbenchSnapshot buildSnapshot(const WorkbenchState& s) {
+WorkbenchSnapshot buildWorkbenchSnapshot(const WorkbenchState& s) {
     WorkbenchSnapshot snap;
     snap.mode = s.mode;
     if (s.mode == ReportMode::opinions) return snap;  // another screen takes over

@@ -88,7 +88,7 @@ export interface DownloadReportHtml {
   type: 'downloadReportHtml';
 }
 
-export interface PageUpdate {
+export interface WorkbenchPageUpdate {
   snapshot: WorkbenchSnapshot;
   effects: WorkbenchEffect[];
   reportHtml: string | null;

@@ -2,7 +2,7 @@
 // rewrite service's requests of one screen session, downloads, and bringing
 // the results or the message into view.
 import { saveFile } from '../file_save';
-import { scrollToElement } from '../scroll_and_paint';
+import { scrollIntoViewAfter } from '../scroll_and_paint';
 import { RewriteRequests } from './rewrite_requests';
 import type { OpinionPerformers } from './opinion_store';
 
@@ -11,7 +11,7 @@ export function browserOpinionPerformers(): OpinionPerformers {
   return {
     sendRewrite: (request, report) => requests.send(request, report),
     saveFile,
-    scrollIntoView: (delayMs, elementId) => void setTimeout(() => scrollToElement(elementId), delayMs),
+    scrollIntoView: scrollIntoViewAfter,
     close: () => requests.close(),
   };
 }

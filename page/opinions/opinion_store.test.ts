@@ -8,7 +8,8 @@ import type {
   OpinionSnapshot,
   SendRewriteRequest,
 } from '../generated/opinion_messages';
-import type { OpinionSession } from './opinion_session';
+import { pagePort } from '../screen_port';
+import { opinionServer, type OpinionPort, type OpinionSession } from './opinion_session';
 import { OpinionStore, type OpinionPerformers } from './opinion_store';
 import type { RewriteOutcome } from './rewrite_requests';
 
@@ -64,6 +65,10 @@ function fakeSession(answer?: (action: OpinionAction) => Partial<OpinionPageUpda
   return { session, received, handedOver, deletions: () => deleted };
 }
 
+// The session on the page's thread, freed when the port is closed.
+const onPage = (session: OpinionSession, afterPaint: () => Promise<void> = async () => {}): OpinionPort =>
+  pagePort(opinionServer(session, afterPaint), () => session.delete());
+
 // Performers that keep what they were asked to do.
 function keptEffects() {
   const requests: { request: SendRewriteRequest; report: (outcome: RewriteOutcome) => void }[] = [];
@@ -97,7 +102,7 @@ describe('the open-feedback store', () => {
     const { session } = fakeSession(undefined, {
       snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'], cards: [card('row-2', '甲'), card('row-3', '乙')],
     });
-    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    const store = new OpinionStore(onPage(session), keptEffects().performers);
     expect(store.state).toEqual({ snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'] });
     expect(store.card('row-3')?.text).toBe('乙');
   });
@@ -109,7 +114,7 @@ describe('the open-feedback store', () => {
           ? { snapshot: { ...WITH_RESULTS }, cards: [card(action.id, action.text)] }
           : { snapshot: WITH_RESULTS, shownIds: ['row-2', 'row-3'], cards: [card('row-2', '甲'), card('row-3', '乙')] },
     );
-    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    const store = new OpinionStore(onPage(session), keptEffects().performers);
     store.dispatch({ type: 'startRewriteRun' });
     const shownBefore = store.state.shownIds;
     const told: string[] = [];
@@ -129,7 +134,7 @@ describe('the open-feedback store', () => {
   test('the cards are forgotten when the core says its list started over, and only then', () => {
     let next: Partial<OpinionPageUpdate> = { snapshot: WITH_RESULTS, shownIds: ['row-2'], cards: [card('row-2', '甲')] };
     const { session } = fakeSession(() => next);
-    const store = new OpinionStore(session, keptEffects().performers, async () => {});
+    const store = new OpinionStore(onPage(session), keptEffects().performers);
     store.dispatch({ type: 'startRewriteRun' });
     next = { snapshot: EMPTY, shownIds: [] };
     store.dispatch({ type: 'setOpinionFilter', filter: 'blank' });
@@ -149,7 +154,7 @@ describe('the open-feedback store', () => {
           : action.type === 'rewriteAnswered' ? { effects: [scroll] } : {},
     );
     const kept = keptEffects();
-    const store = new OpinionStore(session, kept.performers, async () => {});
+    const store = new OpinionStore(onPage(session), kept.performers);
     store.dispatch({ type: 'startRewriteRun' });
     expect(kept.requests.map((r) => r.request)).toEqual([REQUEST]);
     kept.requests[0].report({ type: 'rewriteAnswered', requestId: 1, status: 200, body: '{"results":[]}' });
@@ -162,7 +167,7 @@ describe('the open-feedback store', () => {
   test('a picked file: the screen says it is reading, the bytes go into a lent buffer after a paint, then the session parses them', async () => {
     const fake = fakeSession();
     let paint = () => {};
-    const store = new OpinionStore(fake.session, keptEffects().performers, () => new Promise((resolve) => (paint = resolve)));
+    const store = new OpinionStore(onPage(fake.session, () => new Promise<void>((resolve) => (paint = resolve))), keptEffects().performers);
     const importing = store.importFile(pickedFile('回访.csv', [0x51, 0x39]));
     expect(fake.received).toEqual([{ type: 'startOpinionImport' }]);
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -177,7 +182,7 @@ describe('the open-feedback store', () => {
     const fake = fakeSession((action) => (action.type === 'startRewriteRun' ? { effects: [REQUEST] } : {}));
     const kept = keptEffects();
     let paint = () => {};
-    const store = new OpinionStore(fake.session, kept.performers, () => new Promise((resolve) => (paint = resolve)));
+    const store = new OpinionStore(onPage(fake.session, () => new Promise<void>((resolve) => (paint = resolve))), kept.performers);
     const screens: unknown[] = [];
     store.subscribe((s) => screens.push(s));
     store.dispatch({ type: 'startRewriteRun' });

@@ -5,6 +5,7 @@ import type {
   UpdatePanelPageUpdate,
   UpdatePanelEffect,
 } from '../generated/update_panel_messages';
+import { pagePort } from '../screen_port';
 import { browserUpdatePanelPerformers } from './update_panel_performers';
 import type { UpdatePanelSession } from './update_panel_session';
 import { UpdatePanelStore, type UpdatePanelPerformers } from './update_panel_store';
@@ -55,7 +56,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 describe('UpdatePanelStore', () => {
   test('starts from the session snapshot and tells the panel shown, hidden and pressed', () => {
     const { session, received } = fakeSession();
-    const store = new UpdatePanelStore(session, fakePerformers({}).performers);
+    const store = new UpdatePanelStore(pagePort({ session }), fakePerformers({}).performers);
     expect(store.state).toEqual(NEW_PANEL);
     const seen: unknown[] = [];
     store.subscribe((snapshot) => seen.push(snapshot));
@@ -78,7 +79,7 @@ describe('UpdatePanelStore', () => {
       panelHidden: [{ type: 'cancelTimer', timerId: 3 }],
     });
     const { performers, timers, asked } = fakePerformers({});
-    const store = new UpdatePanelStore(session, performers);
+    const store = new UpdatePanelStore(pagePort({ session }), performers);
     store.show();
     timers.get(3)!();
     store.hide();
@@ -111,7 +112,7 @@ describe('UpdatePanelStore', () => {
     const effect = { type: effectType, requestId: 5, timeoutMs: 15000, silent: false } as UpdatePanelEffect;
     const { session, received } = fakeSession({ checkPressed: [effect] });
     const { performers, asked } = fakePerformers(calls);
-    new UpdatePanelStore(session, performers).press('check');
+    new UpdatePanelStore(pagePort({ session }), performers).press('check');
     await settle();
     expect(received.slice(1)).toEqual(reported ? [reported] : []);
     if (effectType === 'checkForUpdate') expect(asked).toEqual(['check 15000']);
@@ -128,7 +129,7 @@ describe('UpdatePanelStore', () => {
       { event: 'Finished' },
     ];
     const { performers } = fakePerformers({ downloadAndInstall: () => Promise.resolve(null) }, events);
-    new UpdatePanelStore(session, performers).press('install');
+    new UpdatePanelStore(pagePort({ session }), performers).press('install');
     await settle();
     expect(received.slice(1)).toEqual([
       { type: 'downloadEventReceived', requestId: 4, kind: 'started', length: 1000 },

@@ -1,7 +1,9 @@
 // The page's side of the update panel: it forwards actions to the core's
-// UpdatePanelSession, keeps the snapshot the panel shows and performs the
-// effects that come back, turning each outcome into the action that reports
-// it. It holds no rule: every text and every decision is the core's.
+// UpdatePanelSession through the screen's port (on the page's thread: the
+// panel's model is small), keeps the snapshot the panel shows and performs
+// the effects that come back, turning each outcome into the action that
+// reports it. It holds no rule: every text and every decision is the core's.
+import { ScreenStore, type EffectOutcomes } from '../screen_store';
 import type {
   UpdatePanelAction,
   UpdatePanelCommand,
@@ -9,7 +11,7 @@ import type {
   UpdatePanelEffect,
   UpdatePanelSnapshot,
 } from '../generated/update_panel_messages';
-import type { UpdatePanelSession } from './update_panel_session';
+import type { UpdatePanelPort } from './update_panel_session';
 
 // The facilities behind the effects: timers and the desktop host's four update
 // operations (the browser's, or the tests'). Each host call settles once with
@@ -57,25 +59,67 @@ function downloadEvent(requestId: number, event: unknown): UpdatePanelAction | n
   }
 }
 
-export class UpdatePanelStore {
+// Shown as the panel's status when the session failed over an action.
+export const UPDATE_PANEL_FAILURE_TEXT = '更新失败，请稍后重试';
+
+export function runUpdatePanelEffect(
+  effect: UpdatePanelEffect,
+  p: UpdatePanelPerformers,
+  { report }: EffectOutcomes<UpdatePanelAction>,
+): void {
+  switch (effect.type) {
+    case 'startTimer':
+      p.startTimer(effect.timerId, effect.delayMs, () => report({ type: 'silentCheckDue', timerId: effect.timerId }));
+      break;
+    case 'cancelTimer':
+      p.cancelTimer(effect.timerId);
+      break;
+    case 'askVersion':
+      p.version().then(
+        (value) => report(typeof value === 'string' ? { type: 'versionAnswered', version: value } : { type: 'versionFailed' }),
+        () => report({ type: 'versionFailed' }),
+      );
+      break;
+    case 'checkForUpdate': {
+      const { requestId } = effect;
+      p.check(effect.timeoutMs).then(
+        (value) => report(checkOutcome(requestId, value)),
+        () => report({ type: 'checkFailed', requestId }),
+      );
+      break;
+    }
+    case 'downloadAndInstall': {
+      const { requestId } = effect;
+      const onEvent = (event: unknown) => {
+        const action = downloadEvent(requestId, event);
+        if (action) report(action);
+      };
+      p.downloadAndInstall(onEvent).then(
+        () => report({ type: 'installReturned', requestId }),
+        () => report({ type: 'installFailed', requestId }),
+      );
+      break;
+    }
+    case 'restart':
+      // On success the program ends; only a failure has anything to report.
+      p.restart().catch(() => report({ type: 'restartFailed' }));
+      break;
+  }
+}
+
+export class UpdatePanelStore extends ScreenStore<UpdatePanelAction, UpdatePanelPageUpdate, UpdatePanelEffect, UpdatePanelSnapshot> {
   private snapshot: UpdatePanelSnapshot;
-  private readonly listeners = new Set<(snapshot: UpdatePanelSnapshot) => void>();
 
   constructor(
-    private readonly session: UpdatePanelSession,
+    port: UpdatePanelPort,
     private readonly performers: UpdatePanelPerformers,
   ) {
-    this.snapshot = (JSON.parse(session.snapshot()) as UpdatePanelPageUpdate).snapshot;
+    super(port, (effect, outcomes) => runUpdatePanelEffect(effect, performers, outcomes));
+    this.snapshot = port.start.snapshot;
   }
 
   get state(): UpdatePanelSnapshot {
-    return this.snapshot;
-  }
-
-  // Calls `listener` with every new snapshot; returns the unsubscribe.
-  subscribe(listener: (snapshot: UpdatePanelSnapshot) => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.failed ? { ...this.snapshot, status: UPDATE_PANEL_FAILURE_TEXT } : this.snapshot;
   }
 
   // The panel is on screen / has left it.
@@ -85,54 +129,7 @@ export class UpdatePanelStore {
   // The panel's button.
   press = (command: UpdatePanelCommand): void => this.dispatch(PRESSED[command]);
 
-  // Applies one action and performs its effects.
-  dispatch = (action: UpdatePanelAction): void => {
-    const update = JSON.parse(this.session.dispatch(JSON.stringify(action))) as UpdatePanelPageUpdate;
+  protected take(update: UpdatePanelPageUpdate): void {
     this.snapshot = update.snapshot;
-    for (const listener of this.listeners) listener(this.snapshot);
-    for (const effect of update.effects) this.perform(effect);
-  };
-
-  private perform(effect: UpdatePanelEffect): void {
-    const p = this.performers;
-    const report = this.dispatch;
-    switch (effect.type) {
-      case 'startTimer':
-        p.startTimer(effect.timerId, effect.delayMs, () => report({ type: 'silentCheckDue', timerId: effect.timerId }));
-        break;
-      case 'cancelTimer':
-        p.cancelTimer(effect.timerId);
-        break;
-      case 'askVersion':
-        p.version().then(
-          (value) => report(typeof value === 'string' ? { type: 'versionAnswered', version: value } : { type: 'versionFailed' }),
-          () => report({ type: 'versionFailed' }),
-        );
-        break;
-      case 'checkForUpdate': {
-        const { requestId } = effect;
-        p.check(effect.timeoutMs).then(
-          (value) => report(checkOutcome(requestId, value)),
-          () => report({ type: 'checkFailed', requestId }),
-        );
-        break;
-      }
-      case 'downloadAndInstall': {
-        const { requestId } = effect;
-        const onEvent = (event: unknown) => {
-          const action = downloadEvent(requestId, event);
-          if (action) report(action);
-        };
-        p.downloadAndInstall(onEvent).then(
-          () => report({ type: 'installReturned', requestId }),
-          () => report({ type: 'installFailed', requestId }),
-        );
-        break;
-      }
-      case 'restart':
-        // On success the program ends; only a failure has anything to report.
-        p.restart().catch(() => report({ type: 'restartFailed' }));
-        break;
-    }
   }
 }

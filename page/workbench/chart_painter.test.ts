@@ -116,3 +116,14 @@ test.each([
   ]);
   expect(onPage).toEqual(['bar', 'pie']);
 });
+
+test('a drawing the page cannot draw either fails, with or without a worker', async () => {
+  const cannotDraw = () => {
+    throw new Error('the canvas is gone');
+  };
+  const withWorker = new FakeWorker();
+  const painters = [new ChartPainter(null, cannotDraw, 'zh-CN'), new ChartPainter(() => withWorker, cannotDraw, 'zh-CN')];
+  const drawn = painters.map((painter) => painter.draw('bar', BAR));
+  withWorker.answer(withWorker.requests[0], null);
+  for (const drawing of drawn) await expect(drawing).rejects.toThrow('the canvas is gone');
+});

@@ -26,14 +26,19 @@ interface Waiting {
   surface: ChartSurface;
   drawing: Drawing;
   resolve: (image: string) => void;
+  reject: (error: unknown) => void;
   timer: ReturnType<typeof setTimeout>;
 }
 
-// The worker and the drawings it has been asked for.
-class Lane {
+export class ChartPainter {
   private worker: ChartWorker | null = null;
+  // The drawings the worker has been asked for, by request id.
   private readonly waiting = new Map<number, Waiting>();
+  private lastId = 0;
 
+  // `startWorker` is null where workers cannot draw; `drawOnPage` draws on
+  // the page's canvas of the surface ("" for no image); `lang` is the page's
+  // language, which a worker shapes the text for as the page's canvas does.
   constructor(
     startWorker: (() => ChartWorker) | null,
     private readonly drawOnPage: (surface: ChartSurface, drawing: Drawing) => string,
@@ -50,9 +55,34 @@ class Lane {
       if (!waiting) return;
       this.waiting.delete(data.id);
       clearTimeout(waiting.timer);
-      waiting.resolve(data.image ?? this.drawOnPage(waiting.surface, waiting.drawing));
+      if (data.image !== null) waiting.resolve(data.image);
+      else this.drawWaitingOnPage(waiting);
     };
     this.worker.onerror = () => this.giveUpWorker();
+  }
+
+  // The drawing as a PNG data URI, or "" when it gives no image; rejects
+  // when it cannot be drawn at all.
+  draw(surface: ChartSurface, drawing: Drawing): Promise<string> {
+    const worker = this.worker;
+    const id = ++this.lastId;
+    return new Promise((resolve, reject) => {
+      if (!worker) {
+        this.drawWaitingOnPage({ surface, drawing, resolve, reject });
+        return;
+      }
+      const timer = setTimeout(() => this.giveUpWorker(), WORKER_ANSWER_LIMIT_MS);
+      this.waiting.set(id, { surface, drawing, resolve, reject, timer });
+      worker.postMessage({ id, drawing, lang: this.lang });
+    });
+  }
+
+  private drawWaitingOnPage({ surface, drawing, resolve, reject }: Omit<Waiting, 'timer'>): void {
+    try {
+      resolve(this.drawOnPage(surface, drawing));
+    } catch (error) {
+      reject(error);
+    }
   }
 
   // The worker could not start, failed outside a drawing or took too long:
@@ -63,40 +93,9 @@ class Lane {
     worker?.terminate();
     const left = [...this.waiting.values()];
     this.waiting.clear();
-    for (const { surface, drawing, resolve, timer } of left) {
-      clearTimeout(timer);
-      resolve(this.drawOnPage(surface, drawing));
+    for (const waiting of left) {
+      clearTimeout(waiting.timer);
+      this.drawWaitingOnPage(waiting);
     }
-  }
-
-  draw(id: number, surface: ChartSurface, drawing: Drawing): Promise<string> {
-    const worker = this.worker;
-    if (!worker) return Promise.resolve(this.drawOnPage(surface, drawing));
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => this.giveUpWorker(), WORKER_ANSWER_LIMIT_MS);
-      this.waiting.set(id, { surface, drawing, resolve, timer });
-      worker.postMessage({ id, drawing, lang: this.lang });
-    });
-  }
-}
-
-export class ChartPainter {
-  private readonly lane: Lane;
-  private lastId = 0;
-
-  // `startWorker` is null where workers cannot draw; `drawOnPage` draws on
-  // the page's canvas of the surface ("" for no image); `lang` is the page's
-  // language, which a worker shapes the text for as the page's canvas does.
-  constructor(
-    startWorker: (() => ChartWorker) | null,
-    drawOnPage: (surface: ChartSurface, drawing: Drawing) => string,
-    lang: string,
-  ) {
-    this.lane = new Lane(startWorker, drawOnPage, lang);
-  }
-
-  // The drawing as a PNG data URI, or "" when it gives no image.
-  draw(surface: ChartSurface, drawing: Drawing): Promise<string> {
-    return this.lane.draw(++this.lastId, surface, drawing);
   }
 }

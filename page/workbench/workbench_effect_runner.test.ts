@@ -3,26 +3,28 @@ import { runWorkbenchEffect, type WorkbenchPerformers } from './workbench_effect
 import type { WorkbenchAction, WorkbenchEffect } from '../generated/workbench_messages';
 
 // Performers that record every call; the chart surfaces answer with a data
-// URI naming the surface, the clipboard with `copyOutcome`.
-function recordingPerformers(copyOutcome: 'done' | 'fallback' = 'done') {
+// URI naming the surface (a surface in `failing` fails), the clipboard with
+// `copyOutcome` (an Error fails it).
+function recordingPerformers(copyOutcome: 'done' | 'fallback' | Error = 'done', failing: string[] = []) {
   const calls: unknown[][] = [];
-  const timers: { ms: number; then: () => void }[] = [];
   const perform: WorkbenchPerformers = {
-    wait: (ms, then) => void timers.push({ ms, then }),
-    scrollIntoView: (id) => void calls.push(['scrollIntoView', id]),
+    scrollIntoView: (delayMs, id) => void calls.push(['scrollIntoView', delayMs, id]),
     drawChart: async (surface, drawing) => {
       calls.push(['drawChart', surface, drawing]);
+      if (failing.includes(surface)) throw new Error('the canvas is gone');
       return `data:image/png;base64,${surface}`;
     },
     copyReport: async (html, id, selector) => {
       calls.push(['copyReport', html, id, selector]);
+      if (copyOutcome instanceof Error) throw copyOutcome;
       return copyOutcome;
     },
     saveFile: (name, type, content) => void calls.push(['saveFile', name, type, content]),
   };
-  const dispatched: WorkbenchAction[] = [];
-  const run = (effect: WorkbenchEffect) => runWorkbenchEffect(effect, perform, (a) => void dispatched.push(a));
-  return { calls, timers, dispatched, run };
+  const dispatched: (WorkbenchAction | 'failed')[] = [];
+  const run = (effect: WorkbenchEffect) =>
+    runWorkbenchEffect(effect, perform, { report: (a) => void dispatched.push(a), fail: () => void dispatched.push('failed') });
+  return { calls, dispatched, run };
 }
 
 // Lets every promise that is already settled run its callbacks.
@@ -55,15 +57,23 @@ describe('charts', () => {
       { type: 'chartImagesRendered', reportId: 8, bar: 'data:image/png;base64,bar', pie: '' },
     ]);
   });
+
+  test.each([
+    { name: 'the bar chart', failing: ['bar'], pie: PIE },
+    { name: 'the pie chart', failing: ['pie'], pie: PIE },
+    { name: 'the only chart', failing: ['bar'], pie: null },
+  ])('a drawing of $name that fails is told, and the report goes on without pictures', async ({ failing, pie }) => {
+    const r = recordingPerformers('done', failing);
+    r.run({ type: 'renderCharts', reportId: 9, bar: BAR, pie });
+    await settle();
+    expect(r.dispatched).toEqual(['failed', { type: 'chartImagesRendered', reportId: 9, bar: '', pie: '' }]);
+  });
 });
 
-test('the scroll waits its delay, then scrolls to the element', () => {
+test('the scroll is handed over with its delay', () => {
   const r = recordingPerformers();
   r.run({ type: 'scrollIntoView', delayMs: 80, elementId: 'region-7' });
-  expect(r.calls).toEqual([]);
-  expect(r.timers.map((t) => t.ms)).toEqual([80]);
-  r.timers[0].then();
-  expect(r.calls).toEqual([['scrollIntoView', 'region-7']]);
+  expect(r.calls).toEqual([['scrollIntoView', 80, 'region-7']]);
   expect(r.dispatched).toEqual([]);
 });
 
@@ -73,8 +83,15 @@ describe('copy reports its outcome once the clipboard is done', () => {
     r.run({ type: 'copyToClipboard', html: '<!doctype html>…', elementId: 'region-7', reportSelector: '.shown-report' });
     expect(r.calls).toEqual([['copyReport', '<!doctype html>…', 'region-7', '.shown-report']]);
     expect(r.dispatched).toEqual([]);
-    await Promise.resolve();
+    await settle();
     expect(r.dispatched).toEqual([{ type: 'copyFinished', state: outcome }]);
+  });
+
+  test('a clipboard that fails is told', async () => {
+    const r = recordingPerformers(new Error('NotAllowedError'));
+    r.run({ type: 'copyToClipboard', html: '<!doctype html>…', elementId: 'region-7', reportSelector: '.shown-report' });
+    await settle();
+    expect(r.dispatched).toEqual(['failed']);
   });
 });
 

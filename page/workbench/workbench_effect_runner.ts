@@ -4,11 +4,12 @@
 // built by browserWorkbenchPerformers in workbench_performers.ts).
 import type { Drawing } from './canvas_replay';
 import type { CopyState, WorkbenchAction, WorkbenchEffect } from '../generated/workbench_messages';
+import type { EffectOutcomes } from '../screen_store';
 
 export interface WorkbenchPerformers {
-  wait(ms: number, then: () => void): void;
-  // Scrolls smoothly to the element with the id; nothing when it is absent.
-  scrollIntoView(elementId: string): void;
+  // After `delayMs`, scrolls smoothly to the element with the id; nothing
+  // when it is absent by then.
+  scrollIntoView(delayMs: number, elementId: string): void;
   // The drawing replayed on its off-screen surface, as a PNG data URI; "" for
   // no image.
   drawChart(surface: 'bar' | 'pie', drawing: Drawing): Promise<string>;
@@ -21,23 +22,33 @@ export interface WorkbenchPerformers {
 export function runWorkbenchEffect(
   effect: WorkbenchEffect,
   perform: WorkbenchPerformers,
-  dispatch: (action: WorkbenchAction) => void,
+  outcomes: EffectOutcomes<WorkbenchAction>,
 ): void {
   switch (effect.type) {
     case 'scrollIntoView':
-      perform.wait(effect.delayMs, () => perform.scrollIntoView(effect.elementId));
+      perform.scrollIntoView(effect.delayMs, effect.elementId);
       break;
-    case 'renderCharts':
-      // Both charts are drawn at once; the images go back together.
-      void Promise.all([
-        perform.drawChart('bar', effect.bar),
-        effect.pie ? perform.drawChart('pie', effect.pie) : '',
-      ]).then(([bar, pie]) => dispatch({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie }));
+    case 'renderCharts': {
+      // Both charts are drawn at once; the images go back together. A
+      // drawing that fails gives no images: the report, and the copies and
+      // saves the model holds for its pictures, go on without them.
+      const rendered = (bar: string, pie: string) =>
+        outcomes.report({ type: 'chartImagesRendered', reportId: effect.reportId, bar, pie });
+      const draw = async (surface: 'bar' | 'pie', drawing: Drawing) => perform.drawChart(surface, drawing);
+      void Promise.all([draw('bar', effect.bar), effect.pie ? draw('pie', effect.pie) : '']).then(
+        ([bar, pie]) => rendered(bar, pie),
+        () => {
+          outcomes.fail();
+          rendered('', '');
+        },
+      );
       break;
+    }
     case 'copyToClipboard':
-      void perform
-        .copyReport(effect.html, effect.elementId, effect.reportSelector)
-        .then((state) => dispatch({ type: 'copyFinished', state }));
+      void (async () => perform.copyReport(effect.html, effect.elementId, effect.reportSelector))().then(
+        (state) => outcomes.report({ type: 'copyFinished', state }),
+        () => outcomes.fail(),
+      );
       break;
     case 'saveFile':
       perform.saveFile(effect.fileName, effect.mimeType, effect.content);

@@ -1,7 +1,7 @@
-// The browser's facilities behind the workbench's effects: timers, scrolling,
+// The browser's facilities behind the workbench's effects: scrolling,
 // the charts (drawn in workers, or on the two off-screen chart surfaces of the
 // page), the clipboard and downloads.
-import { scrollToElement } from '../scroll_and_paint';
+import { scrollIntoViewAfter } from '../scroll_and_paint';
 import { drawingToDataUri } from './canvas_replay';
 import { ChartPainter, type ChartSurface, type ChartWorker } from './chart_painter';
 import { copyReport } from './report_clipboard';
@@ -41,8 +41,7 @@ export function browserWorkbenchPerformers(): WorkbenchPerformers {
     document.documentElement.lang,
   );
   return {
-    wait: (ms, then) => void setTimeout(then, ms),
-    scrollIntoView: scrollToElement,
+    scrollIntoView: scrollIntoViewAfter,
     drawChart: (surface, drawing) => painter.draw(surface, drawing),
     copyReport,
     saveFile,

@@ -1,15 +1,15 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import type { WorkbenchPerformers } from './workbench_effect_runner';
 import dailyEmpty from '../fixtures/daily_empty.json';
 import type { PickedFile } from '../module_file_read';
-import type { PageUpdate, WorkbenchAction, WorkbenchSnapshot } from '../generated/workbench_messages';
-import type { WorkbenchSession } from './workbench_session';
-import { sessionPort, type WorkbenchPort } from './workbench_port';
-import { WorkbenchStore } from './workbench_store';
+import type { WorkbenchPageUpdate, WorkbenchAction, WorkbenchSnapshot } from '../generated/workbench_messages';
+import { pagePort } from '../screen_port';
+import { workbenchServer, type WorkbenchPort, type WorkbenchSession } from './workbench_session';
+import { WORKBENCH_FAILURE_TEXT, WorkbenchStore } from './workbench_store';
 
-const INITIAL = (dailyEmpty as PageUpdate).snapshot;
+const INITIAL = (dailyEmpty as WorkbenchPageUpdate).snapshot;
 
-type Answer = Partial<PageUpdate>;
+type Answer = Partial<WorkbenchPageUpdate>;
 
 // A session with the core's interface. It records the actions it is sent and
 // answers each with what `answer` gives (by default the current snapshot, with
@@ -66,8 +66,12 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
   return { session, received, handedOver, lentSizes, stillLent: () => [...lent.keys()] };
 }
 
+// The session on the page's thread; `afterPaint` resolves once the browser has
+// shown the latest snapshot.
+const sessionPort = (session: WorkbenchSession, afterPaint: () => Promise<void>): WorkbenchPort =>
+  pagePort(workbenchServer(session, afterPaint));
+
 const noEffects: WorkbenchPerformers = {
-  wait: () => {},
   scrollIntoView: () => {},
   drawChart: async () => '',
   copyReport: async () => 'done',
@@ -194,8 +198,7 @@ describe('the store', () => {
     const seen: string[] = [];
     const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), {
       ...noEffects,
-      wait: (ms, then) => (seen.push(`wait ${ms}`), then()),
-      scrollIntoView: (id) => void seen.push(`scroll ${id}`),
+      scrollIntoView: (ms, id) => void seen.push(`scroll ${id} after ${ms} ms`),
       drawChart: () => new Promise<string>((resolve) => drawn.push(resolve)),
     });
     store.subscribe((s) => seen.push(s.reportHtml));
@@ -205,50 +208,71 @@ describe('the store', () => {
   test('a new report is shown and scrolled to at once; its pictures follow when they are drawn', async () => {
     const { store, drawn, seen } = reportWithSlowCharts();
     store.dispatch({ type: 'generateWeeklyReport' });
-    expect(seen).toEqual(['<p>周报1</p>', 'wait 80', 'scroll report-preview']);
+    expect(seen).toEqual(['<p>周报1</p>', 'scroll report-preview after 80 ms']);
     // Keystrokes meanwhile are handled at once.
     store.dispatch({ type: 'setModelName', name: 'RQ6' });
-    expect(seen).toHaveLength(4);
+    expect(seen).toHaveLength(3);
     drawn[0]('data:image/png;base64,x');
     await settle();
     expect(seen.at(-1)).toBe('<p>周报1<img src="data:image/png;base64,x"></p>');
   });
 
-  test('a copy or a save pressed before the pictures are in waits for them, then goes in the order pressed', async () => {
-    const { store, received, drawn } = reportWithSlowCharts();
+  test('a copy or a save pressed before the pictures are in goes to the session at once: the model holds it', () => {
+    const { store, received } = reportWithSlowCharts();
     store.dispatch({ type: 'generateWeeklyReport' });
     store.dispatch({ type: 'copyReport' });
     store.dispatch({ type: 'downloadReportHtml' });
-    // A second report while the first one's pictures are drawn: the presses wait for both.
-    store.dispatch({ type: 'generateWeeklyReport' });
-    expect(received.map((a) => a.type)).toEqual(['generateWeeklyReport', 'generateWeeklyReport']);
-    drawn[1]('data:image/png;base64,Mg==');
-    await settle();
-    expect(received.map((a) => a.type)).toEqual(['generateWeeklyReport', 'generateWeeklyReport', 'chartImagesRendered']);
-    drawn[0]('data:image/png;base64,MQ==');
-    await settle();
-    expect(received.slice(2)).toEqual([
-      { type: 'chartImagesRendered', reportId: 2, bar: 'data:image/png;base64,Mg==', pie: '' },
-      { type: 'chartImagesRendered', reportId: 1, bar: 'data:image/png;base64,MQ==', pie: '' },
-      { type: 'copyReport' },
-      { type: 'downloadReportHtml' },
-    ]);
-    // With no pictures under way a press goes at once.
-    store.dispatch({ type: 'copyReport' });
-    expect(received.at(-1)).toEqual({ type: 'copyReport' });
+    expect(received.map((a) => a.type)).toEqual(['generateWeeklyReport', 'copyReport', 'downloadReportHtml']);
+  });
+});
+
+// Each failure ends in the fixed failure text, and the screen still answers:
+// the user's next action is sent, and its answer shown.
+describe('a failure on the page\'s thread', () => {
+  const bar = [['setSize', 10, 10]] as [string, ...number[]][];
+  const failures: { name: string; act: (store: WorkbenchStore) => Promise<unknown> | void; drawChart?: () => Promise<string> }[] = [
+    { name: 'the session throws over an action', act: (store) => store.dispatch({ type: 'setModelName', name: 'throw' }) },
+    { name: 'the session throws over a load\'s start', act: (store) => store.loadSlotFile('dailyLfp', pickedFile('chunks', 'x.csv', [[0x41]])) },
+    { name: 'the session throws over a load\'s finish', act: (store) => store.loadSlotFile('stats', pickedFile('chunks', 'x.csv', [[0x41]])) },
+    {
+      name: 'a chart drawing fails',
+      act: async (store) => (store.dispatch({ type: 'generateWeeklyReport' }), await settle()),
+      drawChart: () => Promise.reject(new Error('the canvas is gone')),
+    },
+  ];
+  test.each(failures)('$name', async ({ act, drawChart }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const fake = fakeSession((action) => {
+      if (action.type === 'setModelName' && action.name === 'throw') throw new Error('unreachable');
+      if (action.type === 'startSlotLoad' && action.slot === 'dailyLfp') throw new Error('unreachable');
+      if (action.type === 'finishSlotLoad') throw new Error('unreachable');
+      if (action.type === 'generateWeeklyReport') return { effects: [{ type: 'renderCharts', reportId: 1, bar, pie: null }] };
+      return {};
+    });
+    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), { ...noEffects, ...(drawChart && { drawChart }) });
+    const alerts: string[] = [];
+    store.subscribe((s) => alerts.push(s.snapshot.alert));
+    await act(store);
+    expect(store.state.snapshot.alert).toBe(WORKBENCH_FAILURE_TEXT);
+    expect(alerts.at(-1)).toBe(WORKBENCH_FAILURE_TEXT);
+    store.dispatch({ type: 'switchMode', mode: 'delivery' });
+    expect(store.state.snapshot.mode).toBe('delivery');
+    expect(alerts.at(-1)).toBe('');
+    vi.restoreAllMocks();
   });
 });
 
 describe('a session that answers later (in a worker)', () => {
   // A port whose answers the test gives, in the order the session applied the actions.
   function laterPort() {
-    const waiting: { action: WorkbenchAction; answer: (update: PageUpdate | null) => void }[] = [];
+    const waiting: { action: WorkbenchAction; answer: (update: WorkbenchPageUpdate | null) => void }[] = [];
     const port: WorkbenchPort = {
       start: { snapshot: INITIAL, effects: [], reportHtml: '' },
       dispatch: (action, answer) => void waiting.push({ action, answer }),
-      loadSlotFile: async () => {},
+      load: async () => {},
+      close: () => {},
     };
-    const answerNext = (model: string, effects: PageUpdate['effects'] = []) => {
+    const answerNext = (model: string, effects: WorkbenchPageUpdate['effects'] = []) => {
       const { answer } = waiting.shift()!;
       const settings = { ...INITIAL.settings, weekly: { model: { value: model } } };
       answer({ snapshot: { ...INITIAL, settings } as unknown as WorkbenchSnapshot, effects, reportHtml: null });
@@ -260,7 +284,7 @@ describe('a session that answers later (in a worker)', () => {
   test('only the answer to the last action sent is shown; every answer\'s effects are performed', () => {
     const { port, answerNext } = laterPort();
     const scrolled: string[] = [];
-    const store = new WorkbenchStore(port, { ...noEffects, wait: (_, then) => then(), scrollIntoView: (id) => void scrolled.push(id) });
+    const store = new WorkbenchStore(port, { ...noEffects, scrollIntoView: (_, id) => void scrolled.push(id) });
     const shown: (string | undefined)[] = [];
     store.subscribe((s) => shown.push(modelShown(s)));
     store.dispatch({ type: 'setModelName', name: 'R' });
@@ -273,16 +297,16 @@ describe('a session that answers later (in a worker)', () => {
     expect(shown).toEqual(['RQ']);
   });
 
-  test('a failed answer lets the next ones through', () => {
+  test('a failed answer lets the next ones through, and the failure text shows', () => {
     const { port, waiting } = laterPort();
     const store = new WorkbenchStore(port, noEffects);
-    const shown: number[] = [];
-    store.subscribe(() => shown.push(waiting.length));
+    const shown: [number, string][] = [];
+    store.subscribe((s) => shown.push([waiting.length, s.snapshot.alert]));
     store.dispatch({ type: 'generateWeeklyReport' });
     store.dispatch({ type: 'setModelName', name: 'RQ6' });
     waiting.shift()!.answer(null);
     waiting.shift()!.answer(null);
-    expect(shown).toEqual([0]);
+    expect(shown).toEqual([[0, WORKBENCH_FAILURE_TEXT]]);
   });
 });
 
