@@ -39,8 +39,12 @@ find_library(CORVANA_ZLIB NAMES libz.a REQUIRED)
 # ---- the update facility ----------------------------------------------------
 set(CORVANA_UPDATE_MAX_DOWNLOAD_BYTES 536870912 CACHE STRING
     "The largest desktop release that an update downloads, in bytes (512 MiB)")
+# What a release may unpack to (cmake/update.cmake says why; Windows unpacks
+# only its installer, but the settings' types are shared).
+set(CORVANA_UPDATE_MAX_UNPACKED_BYTES 1073741824 CACHE STRING "The most that a desktop release unpacks to, in bytes")
+set(CORVANA_UPDATE_MAX_UNPACKED_ENTRIES 10000 CACHE STRING "The most entries a desktop release unpacks")
 set(_update_portable update/semantic_version.cpp update/update_manifest.cpp update/release_comment.cpp
-                     update/minisign_signature.cpp)
+                     update/release_size.cpp update/minisign_signature.cpp)
 file(GLOB _update_windows CONFIGURE_DEPENDS update/windows/*.cpp)
 list(FILTER _update_windows EXCLUDE REGEX "_(test|main)\\.cpp$")
 add_library(corvana_update_windows STATIC ${_update_portable} ${_update_windows})
@@ -48,7 +52,9 @@ target_include_directories(corvana_update_windows PUBLIC ${CMAKE_CURRENT_SOURCE_
 target_link_libraries(corvana_update_windows PUBLIC corvana_json_headers winhttp corvana_gcrypt ${CORVANA_ZLIB})
 target_compile_options(corvana_update_windows PRIVATE -Wall -Wextra)
 target_compile_definitions(corvana_update_windows PRIVATE
-  CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL)
+  CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL
+  CORVANA_UPDATE_MAX_UNPACKED_BYTES=${CORVANA_UPDATE_MAX_UNPACKED_BYTES}ULL
+  CORVANA_UPDATE_MAX_UNPACKED_ENTRIES=${CORVANA_UPDATE_MAX_UNPACKED_ENTRIES}ULL)
 # The name the desktop rules link on both systems.
 add_library(corvana_update ALIAS corvana_update_windows)
 
@@ -96,5 +102,5 @@ if(CORVANA_TESTS)
   corvana_windows_page_table(corvana_fixture_page ${CMAKE_CURRENT_SOURCE_DIR}/testdata/page)
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/wine_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_desktop.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_tests.cmake)

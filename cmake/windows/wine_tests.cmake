@@ -46,3 +46,25 @@ add_test(NAME update_windows_tests COMMAND ${WINE_EXECUTABLE} $<TARGET_FILE:upda
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(update_windows_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
                      ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+
+# - update_windows_e2e: the update facility without a window, and
+#   recording_installer, an installer that records how it was started, driven
+#   by e2e/windows_update.test.mjs against a loopback server;
+foreach(_program update_windows_e2e recording_installer)
+  string(REPLACE "update_windows_e2e" "update_e2e" _source ${_program})
+  add_executable(${_program} update/windows/${_source}_main.cpp)
+  target_link_libraries(${_program} PRIVATE corvana_update_windows)
+endforeach()
+add_test(NAME e2e_windows_update
+         COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows_update.test.mjs
+                 $<TARGET_FILE:update_windows_e2e> $<TARGET_FILE:recording_installer>)
+set_tests_properties(e2e_windows_update PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+
+# - windows_imports: what the programs and the shipped DLLs import (no wine).
+set(_checked $<TARGET_FILE:update_windows_e2e> ${CORVANA_WINDOWS_SHIPPED_DLLS})
+if(TARGET corvana-desktop)
+  list(APPEND _checked $<TARGET_FILE:corvana-desktop>)
+endif()
+find_program(CORVANA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME windows_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh ${CORVANA_OBJDUMP} ${_checked})

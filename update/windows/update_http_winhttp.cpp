@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "update/release_file.h"
+#include "update/release_size.h"
 #include "update/update_error.h"
 #include "update/update_http.h"
 
@@ -191,6 +192,14 @@ DownloadFolder downloadRelease(const std::string& url, std::string_view currentV
         // A Content-Length above the limit fails the transfer before its body.
         if (length && static_cast<std::uint64_t>(*length) > largestBytes) {
             throw UpdateError(tooLargeMessage(largestBytes) + " (" + url + ")");
+        }
+        // A release the disk cannot hold is refused before its first byte.
+        if (length) {
+            std::error_code error;
+            const fs::space_info space = fs::space(release.folder(), error);
+            if (error) throw UpdateError("cannot find the free space of " + release.folder().string());
+            requireRoom(release.folder().string(), downloadRoomNeeded(static_cast<std::uint64_t>(*length)),
+                        space.available);
         }
         events({DownloadEvent::Kind::started, length});
         std::vector<char> chunk(256 * 1024);
