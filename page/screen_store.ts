@@ -45,6 +45,10 @@ export abstract class ScreenStore<Action, Update extends { readonly effects: rea
   // Keeps what an update brings.
   protected abstract take(update: Update): void;
 
+  // Tells the listeners of a screen's parts, before the screen's own (when an
+  // answer is shown).
+  protected tellParts(): void {}
+
   // Calls `listener` with every new state; returns the unsubscribe.
   subscribe(listener: (state: State) => void): () => void {
     this.listeners.add(listener);
@@ -105,6 +109,7 @@ export abstract class ScreenStore<Action, Update extends { readonly effects: rea
   }
 
   private notify(): void {
+    this.tellParts();
     const state = this.state;
     for (const listener of this.listeners) listener(state);
   }

@@ -201,3 +201,29 @@ describe('the open-feedback store', () => {
     expect(screens).toHaveLength(2);
   });
 });
+
+describe('a session that answers later (in a worker)', () => {
+  test('a card\'s listeners hear only the answer to the last action sent, so its text never goes back', () => {
+    const waiting: ((update: OpinionPageUpdate | null) => void)[] = [];
+    const start = { snapshot: WITH_RESULTS, effects: [], shownIds: ['row-2'], forgetCards: true, cards: [card('row-2', '甲')] };
+    const port: OpinionPort = {
+      start,
+      dispatch: (_action, answer) => void waiting.push(answer),
+      load: async () => {},
+      close: () => {},
+    };
+    const store = new OpinionStore(port, keptEffects().performers);
+    const told: string[] = [];
+    store.subscribeCard('row-2', (c) => told.push(c.text));
+    const edit = (text: string) => store.dispatch({ type: 'editOpinionText', id: 'row-2', text });
+    const answer = (text: string) =>
+      waiting.shift()!({ ...start, forgetCards: false, shownIds: null, cards: [card('row-2', text)] });
+    edit('甲。');
+    edit('甲。乙');
+    answer('甲。');
+    expect(told).toEqual([]); // "甲。" would undo the "乙" typed since
+    expect(store.card('row-2')?.text).toBe('甲。');
+    answer('甲。乙');
+    expect(told).toEqual(['甲。乙']);
+  });
+});

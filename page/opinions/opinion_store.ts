@@ -62,6 +62,8 @@ export class OpinionStore extends ScreenStore<OpinionAction, OpinionPageUpdate, 
   private screen: OpinionScreen;
   private readonly cards = new Map<string, OpinionCardView>();
   private readonly cardListeners = new Map<string, Set<(card: OpinionCardView) => void>>();
+  // The cards changed since their listeners were last told.
+  private readonly changedCards = new Set<string>();
 
   constructor(
     port: OpinionPort,
@@ -70,6 +72,7 @@ export class OpinionStore extends ScreenStore<OpinionAction, OpinionPageUpdate, 
     super(port, (effect, outcomes) => runOpinionEffect(effect, performers, outcomes));
     this.screen = { snapshot: port.start.snapshot, shownIds: NO_IDS };
     this.take(port.start);
+    this.changedCards.clear();
   }
 
   get state(): OpinionScreen {
@@ -112,9 +115,20 @@ export class OpinionStore extends ScreenStore<OpinionAction, OpinionPageUpdate, 
     if (update.forgetCards) this.cards.clear();
     for (const card of update.cards) {
       this.cards.set(card.id, card);
-      const listeners = this.cardListeners.get(card.id);
-      if (listeners) for (const listener of listeners) listener(card);
+      this.changedCards.add(card.id);
     }
     this.screen = { snapshot: update.snapshot, shownIds: update.shownIds ?? this.screen.shownIds };
+  }
+
+  // A card's listeners hear of it as the screen's do: only when no action is
+  // waiting for its answer, so a card's text never goes back to an earlier
+  // keystroke's.
+  protected tellParts(): void {
+    for (const id of this.changedCards) {
+      const card = this.cards.get(id);
+      const listeners = this.cardListeners.get(id);
+      if (card && listeners) for (const listener of listeners) listener(card);
+    }
+    this.changedCards.clear();
   }
 }
