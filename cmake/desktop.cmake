@@ -3,7 +3,8 @@
 #   (settings, policy, the scheme's answers, navigations, the bridge, the
 #   download names), tested natively in host_tests;
 # - corvana-desktop: those rules behind the window of one platform
-#   (host/desktop/window_gtk.cpp: GTK 3 and WebKitGTK 4.1).
+#   (host/desktop/gtk/: GTK 3 and WebKitGTK 4.1; the Windows program is
+#   cmake/windows_desktop.cmake's).
 if(EMSCRIPTEN OR CORVANA_FUZZ)
   return()
 endif()
@@ -76,7 +77,7 @@ if(NOT WEBKITGTK_FOUND)
   return()
 endif()
 # The program is one folder's files: the executable, with the page compiled in.
-add_executable(corvana-desktop host/desktop/desktop_main.cpp host/desktop/window_gtk.cpp)
+add_executable(corvana-desktop host/desktop/gtk/desktop_main.cpp host/desktop/gtk/window_gtk.cpp)
 target_link_libraries(corvana-desktop PRIVATE corvana_desktop_rules corvana_page PkgConfig::WEBKITGTK Threads::Threads)
 target_compile_options(corvana-desktop PRIVATE -Wall -Wextra)
 
@@ -97,7 +98,7 @@ endif()
 # with the test rules, so its server base URL, update public key and version
 # can be set through CORVANA_TEST_SERVER_BASE_URL, CORVANA_TEST_UPDATE_PUBLIC_KEY
 # and CORVANA_TEST_VERSION (host/desktop/desktop_settings.cpp), and which stops itself
-# at an install step named by CORVANA_TEST_STOP_AT (host/desktop/desktop_main.cpp). The
+# at an install step named by CORVANA_TEST_STOP_AT (host/desktop/gtk/desktop_main.cpp). The
 # update's end-to-end tests install copies of it; it is never installed or shipped.
 if(CORVANA_TESTS)
   get_target_property(_desktop_sources corvana-desktop SOURCES)

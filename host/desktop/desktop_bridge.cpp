@@ -28,10 +28,40 @@ std::string originForLog(std::string_view url) {
 
 }  // namespace
 
-std::string hostMarkScript(std::string_view serverBaseUrl) {
+namespace {
+
+// The page's side of the transport: `send(text)` hands one message to the
+// host and resolves with the host's reply text.
+std::string transportScript(BridgeTransport transport) {
+    if (transport == BridgeTransport::scriptMessageReply) {
+        return "  const handler = window.webkit.messageHandlers." + std::string(BRIDGE_HANDLER_NAME) + ";\n"
+               "  const send = (text) => handler.postMessage(text);\n";
+    }
+    return "  const webview = window.chrome.webview;\n"
+           "  const waiting = new Map();\n"
+           "  let lastRequest = 0;\n"
+           "  webview.addEventListener('message', (event) => {\n"
+           "    if (typeof event.data !== 'string') return;\n"
+           "    let answer;\n"
+           "    try { answer = JSON.parse(event.data); } catch { return; }\n"
+           "    const resolve = answer && waiting.get(answer.request);\n"
+           "    if (!resolve || typeof answer.reply !== 'string') return;\n"
+           "    waiting.delete(answer.request);\n"
+           "    resolve(answer.reply);\n"
+           "  });\n"
+           "  const send = (text) => new Promise((resolve) => {\n"
+           "    const request = ++lastRequest;\n"
+           "    waiting.set(request, resolve);\n"
+           "    webview.postMessage(JSON.stringify({ request, message: text }));\n"
+           "  });\n";
+}
+
+}  // namespace
+
+std::string hostMarkScript(std::string_view serverBaseUrl, BridgeTransport transport) {
     return "(() => {\n"
-           "  'use strict';\n"
-           "  const handler = window.webkit.messageHandlers." + std::string(BRIDGE_HANDLER_NAME) + ";\n"
+           "  'use strict';\n" +
+           transportScript(transport) +
            "  const channels = new Map();\n"
            "  let lastChannel = 0;\n"
            "  const invoke = (operation, options, onEvent) => {\n"
@@ -41,7 +71,7 @@ std::string hostMarkScript(std::string_view serverBaseUrl) {
            "      channels.set(message.channel, onEvent);\n"
            "    }\n"
            "    const settle = () => channels.delete(message.channel);\n"
-           "    return handler.postMessage(JSON.stringify(message)).then((text) => {\n"
+           "    return send(JSON.stringify(message)).then((text) => {\n"
            "      settle();\n"
            "      const reply = JSON.parse(text);\n"
            "      if (reply.ok) return reply.value;\n"
@@ -162,15 +192,12 @@ void handleBridgeMessage(std::string_view message, UpdateFacility& updates,
     }
 }
 
-// Whether the document at `documentUrl` is the page itself: its origin is the host's.
-bool isPageDocument(std::string_view documentUrl) { return hostPathOf(documentUrl).ok; }
-
 }  // namespace
 
 void DesktopBridge::receive(std::string_view documentUrl, std::string_view message,
                             const std::function<void(std::string reply)>& reply,
                             const std::function<void(std::string script)>& deliver) {
-    if (!isPageDocument(documentUrl)) {
+    if (!hostPathOf(documentUrl, pageOrigin_).ok) {
         if (!refusalLogged_) {
             refusalLogged_ = true;
             log_("corvana-desktop: refused a bridge message from a document that is not the page (" +
@@ -179,6 +206,29 @@ void DesktopBridge::receive(std::string_view documentUrl, std::string_view messa
         return;
     }
     handleBridgeMessage(message, updates_, reply, deliver);
+}
+
+void DesktopBridge::receiveWebMessage(std::string_view documentUrl, std::string_view envelope,
+                                      const std::function<void(std::string message)>& post,
+                                      const std::function<void(std::string script)>& deliver) {
+    const Json json = Json::parse(envelope, nullptr, false);
+    const bool wellFormed = json.is_object() && json.contains("request") && json["request"].is_number_integer() &&
+                            json.contains("message") && json["message"].is_string();
+    if (!wellFormed) {
+        if (!hostPathOf(documentUrl, pageOrigin_).ok) {
+            receive(documentUrl, envelope, [](std::string) {}, deliver);  // refused as any foreign message
+        } else if (!envelopeLogged_) {
+            envelopeLogged_ = true;
+            log_("corvana-desktop: dropped a bridge message that is no {request, message} envelope; "
+                 "later ones are dropped without a word");
+        }
+        return;
+    }
+    const Json request = json["request"];
+    receive(
+        documentUrl, json["message"].get<std::string>(),
+        [post, request](std::string reply) { post(jsonText(Json{{"request", request}, {"reply", std::move(reply)}})); },
+        deliver);
 }
 
 }  // namespace corvana::host

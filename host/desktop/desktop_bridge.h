@@ -5,12 +5,19 @@
 // per call, exactly four operations, a JSON reply).
 //
 // The page calls `corvanaHost.invoke(operation, options, onEvent)`, which
-// posts {"operation": ..., ...options, "channel": n} to the message handler
-// BRIDGE_HANDLER_NAME and resolves with the reply's value or rejects with its
+// sends {"operation": ..., ...options, "channel": n} to the host through the
+// window's transport and resolves with the reply's value or rejects with its
 // error. The events of a download arrive, in order, through
 // `corvanaHost.deliver(channel, event)`, which calls `onEvent`. The host
 // answers only the page itself: a message from a document of any other
 // origin gets no answer at all.
+//
+// The transport is the one part that differs between the windows:
+// - scriptMessageReply (WebKitGTK): the message handler BRIDGE_HANDLER_NAME,
+//   whose postMessage resolves with the host's reply;
+// - webMessage (WebView2): window.chrome.webview.postMessage of an envelope
+//   {"request": n, "message": text}; the host posts back
+//   {"request": n, "reply": text} to the page, which matches it by n.
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +29,11 @@ namespace corvana::host {
 
 inline constexpr std::string_view BRIDGE_HANDLER_NAME = "corvana";
 
+enum class BridgeTransport { scriptMessageReply, webMessage };
+
 // The user script run in the page before its own: the mark with the call
-// centre's server base URL and the bridge's page side.
-std::string hostMarkScript(std::string_view serverBaseUrl);
+// centre's server base URL and the bridge's page side over `transport`.
+std::string hostMarkScript(std::string_view serverBaseUrl, BridgeTransport transport);
 
 // A download event as the page gets it, through `corvanaHost.deliver`:
 // {"event":"Started","contentLength":n} (no length when the server gives
@@ -48,10 +57,12 @@ public:
 class DesktopBridge {
 public:
     using Log = std::function<void(const std::string& line)>;
-    DesktopBridge(UpdateFacility& updates, Log log) : updates_(updates), log_(std::move(log)) {}
+    // `pageOrigin`: the origin the window serves the page from (desktop_policy.h).
+    DesktopBridge(UpdateFacility& updates, std::string pageOrigin, Log log)
+        : updates_(updates), pageOrigin_(std::move(pageOrigin)), log_(std::move(log)) {}
 
     // A message from the document at `documentUrl` (the window's top-level
-    // document). From the page (the host's origin, corvana://app): read,
+    // document). From the page (the page's origin): read,
     // handed to the facility and answered through `reply` once, the
     // download's events going to `deliver` (as scripts for the page) before
     // it. The reply is {"ok":true,"value":...}, {"ok":false,"error":"failed"},
@@ -65,9 +76,20 @@ public:
                  const std::function<void(std::string reply)>& reply,
                  const std::function<void(std::string script)>& deliver);
 
+    // The same for a message of the webMessage transport: `envelope` is the
+    // page's {"request": n, "message": text}, and `post` gets
+    // {"request": n, "reply": text} for the page. An envelope of any other
+    // form from the page is dropped (logged once): there is no request to
+    // answer.
+    void receiveWebMessage(std::string_view documentUrl, std::string_view envelope,
+                           const std::function<void(std::string message)>& post,
+                           const std::function<void(std::string script)>& deliver);
+
 private:
     UpdateFacility& updates_;
+    std::string pageOrigin_;
     Log log_;
+    bool envelopeLogged_ = false;
     bool refusalLogged_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "host/desktop/desktop_policy.h"
+
 namespace corvana::host {
 namespace {
 
@@ -32,7 +34,7 @@ constexpr std::string_view PAGE = "corvana://app/index.html";
 Exchange call(std::string_view message, UpdateFacility& updates, std::string_view document = PAGE,
               std::vector<std::string>* log = nullptr) {
     Exchange e;
-    DesktopBridge bridge(updates, [&](const std::string& line) {
+    DesktopBridge bridge(updates, std::string(SCHEME_PAGE_ORIGIN), [&](const std::string& line) {
         if (log) log->push_back(line);
     });
     bridge.receive(
@@ -107,7 +109,7 @@ public:
 TEST(DesktopBridge, DownloadEventsReachTheirChannelInOrderBeforeTheReply) {
     ScriptedUpdates updates;
     std::vector<std::string> order;
-    DesktopBridge bridge(updates, [](const std::string&) {});
+    DesktopBridge bridge(updates, std::string(SCHEME_PAGE_ORIGIN), [](const std::string&) {});
     bridge.receive(
         PAGE, R"({"operation":"downloadAndInstall","channel":4})",
         [&](std::string reply) { order.push_back("reply " + reply); },
@@ -182,7 +184,7 @@ TEST(DesktopBridge, ARefusedDocumentReachesNoOperationAndIsLoggedOnce) {
     CountingUpdates updates;
     std::vector<std::string> log;
     std::vector<std::string> replies;
-    DesktopBridge bridge(updates, [&](const std::string& line) { log.push_back(line); });
+    DesktopBridge bridge(updates, std::string(SCHEME_PAGE_ORIGIN), [&](const std::string& line) { log.push_back(line); });
     const auto receive = [&](std::string_view document, std::string_view message) {
         bridge.receive(
             document, message, [&](std::string reply) { replies.push_back(std::move(reply)); },
@@ -214,14 +216,65 @@ TEST(DesktopBridge, StartedWithoutALength) {
     EXPECT_EQ(e.scripts.front(), R"(window.corvanaHost.deliver(1, {"event":"Started"});)");
 }
 
-TEST(DesktopBridge, TheMarkCarriesTheServerAsJsonText) {
-    const std::string script = hostMarkScript("https://corvana.invalid");
-    EXPECT_NE(script.find(R"(serverBaseUrl: "https://corvana.invalid")"), std::string::npos);
-    EXPECT_NE(script.find("window.webkit.messageHandlers.corvana;"), std::string::npos);
-    EXPECT_NE(script.find("Object.freeze"), std::string::npos);
-    // A quote or a line break in the setting cannot end the string early.
-    const std::string odd = hostMarkScript("https://a\"b\n");
-    EXPECT_NE(odd.find(R"(serverBaseUrl: "https://a\"b\n")"), std::string::npos);
+TEST(DesktopBridge, TheMarkCarriesTheServerAsJsonTextOverEitherTransport) {
+    const struct {
+        BridgeTransport transport;
+        std::string_view uses;
+        std::string_view never;
+    } cases[] = {
+        {BridgeTransport::scriptMessageReply, "window.webkit.messageHandlers.corvana;", "chrome.webview"},
+        {BridgeTransport::webMessage, "window.chrome.webview;", "messageHandlers"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = hostMarkScript("https://corvana.invalid", c.transport);
+        EXPECT_NE(script.find(R"(serverBaseUrl: "https://corvana.invalid")"), std::string::npos);
+        EXPECT_NE(script.find(c.uses), std::string::npos) << c.uses;
+        EXPECT_EQ(script.find(c.never), std::string::npos) << c.never;
+        EXPECT_NE(script.find("Object.freeze"), std::string::npos);
+        // A quote or a line break in the setting cannot end the string early.
+        const std::string odd = hostMarkScript("https://a\"b\n", c.transport);
+        EXPECT_NE(odd.find(R"(serverBaseUrl: "https://a\"b\n")"), std::string::npos);
+    }
+}
+
+// The webMessage transport: the page's envelope in, the reply's envelope out
+// with the same request number, and the sender the runtime names checked as
+// on the other transport.
+TEST(DesktopBridge, WebMessagesAreAnsweredInTheirEnvelope) {
+    NoUpdates updates("1.1.0");
+    std::vector<std::string> log;
+    DesktopBridge bridge(updates, std::string(RESERVED_HOST_PAGE_ORIGIN),
+                         [&](const std::string& line) { log.push_back(line); });
+    const struct {
+        std::string_view source;
+        std::string_view envelope;
+        std::string_view posted;  // empty: nothing posted
+    } cases[] = {
+        {"https://corvana-app.invalid/index.html", R"({"request":7,"message":"{\"operation\":\"version\"}"})",
+         R"({"request":7,"reply":"{\"ok\":true,\"value\":\"1.1.0\"}"})"},
+        {"https://corvana-app.invalid/", R"({"request":8,"message":"nonsense"})",
+         R"({"request":8,"reply":"{\"ok\":false,\"error\":\"refused\",\"reason\":\"the message is not a JSON object\"}"})"},
+        {"https://corvana-app.invalid/index.html", R"({"operation":"version"})", ""},
+        {"https://corvana-app.invalid/index.html", R"({"request":"9","message":"{}"})", ""},
+        {"https://evil.example/", R"({"request":1,"message":"{\"operation\":\"version\"}"})", ""},
+        {"corvana://app/index.html", R"({"request":1,"message":"{\"operation\":\"version\"}"})", ""},
+        {"https://evil.example/", "not json", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> posted;
+        bridge.receiveWebMessage(
+            c.source, c.envelope, [&](std::string message) { posted.push_back(std::move(message)); },
+            [](std::string) {});
+        if (c.posted.empty()) {
+            EXPECT_TRUE(posted.empty()) << c.source << " " << c.envelope;
+        } else {
+            EXPECT_EQ(posted, std::vector<std::string>{std::string(c.posted)}) << c.envelope;
+        }
+    }
+    // One line for the envelopes of the wrong form, one for the foreign senders.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("no {request, message} envelope"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("(https://evil.example)"), std::string::npos) << log[1];
 }
 
 }  // namespace

@@ -6,12 +6,10 @@
 
 namespace corvana::host {
 
-std::string hostOrigin() { return std::string(HOST_SCHEME) + "://" + std::string(HOST_NAME); }
+std::string hostPageUrl(std::string_view origin) { return std::string(origin) + "/index.html"; }
 
-std::string hostPageUrl() { return hostOrigin() + "/index.html"; }
-
-std::string desktopContentSecurityPolicy(std::string_view serverBaseUrl) {
-    return pageContentSecurityPolicy(std::string(serverBaseUrl) + " " + hostOrigin());
+std::string desktopContentSecurityPolicy(std::string_view serverBaseUrl, std::string_view origin) {
+    return pageContentSecurityPolicy(std::string(serverBaseUrl) + " " + std::string(origin));
 }
 
 SchemeAnswer answerHostRequest(ResourceTable table, std::string_view path) {
@@ -20,8 +18,7 @@ SchemeAnswer answerHostRequest(ResourceTable table, std::string_view path) {
     return {decompress(*resource), resource->mediaType};
 }
 
-HostPath hostPathOf(std::string_view url) {
-    const std::string origin = hostOrigin();
+HostPath hostPathOf(std::string_view url, std::string_view origin) {
     if (!url.starts_with(origin)) return {};
     std::string_view rest = url.substr(origin.size());
     if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return {};
@@ -29,12 +26,12 @@ HostPath hostPathOf(std::string_view url) {
     return {true, rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest)};
 }
 
-NavigationDecision decideNavigation(std::string_view url, std::string_view serverBaseUrl) {
+NavigationDecision decideNavigation(std::string_view url, std::string_view origin, std::string_view serverBaseUrl) {
     using Kind = NavigationDecision::Kind;
-    if (url == "about:blank" || url.starts_with("blob:" + hostOrigin() + "/") || url.starts_with("data:")) {
+    if (url == "about:blank" || url.starts_with("blob:" + std::string(origin) + "/") || url.starts_with("data:")) {
         return {Kind::stay, {}};
     }
-    if (const HostPath host = hostPathOf(url); host.ok) {
+    if (const HostPath host = hostPathOf(url, origin); host.ok) {
         const std::string_view path = std::string_view(host.path).substr(0, host.path.find('?'));
         if (path == "/" || path == "/index.html") return {Kind::stay, {}};
         return {Kind::openExternally, std::string(serverBaseUrl) + host.path};

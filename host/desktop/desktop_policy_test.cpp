@@ -10,16 +10,21 @@ namespace {
 
 // The tests link the fixture page testdata/page as pageResources().
 
-TEST(DesktopPolicy, ContentSecurityPolicyNamesTheServerAndTheHost) {
-    EXPECT_EQ(desktopContentSecurityPolicy("https://corvana.invalid"),
-              "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
-              "style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
-              "connect-src 'self' https://corvana.invalid corvana://app");
+TEST(DesktopPolicy, ContentSecurityPolicyNamesTheServerAndThePagesOrigin) {
+    const std::string_view common =
+        "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
+        "style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self' https://corvana.invalid ";
+    EXPECT_EQ(desktopContentSecurityPolicy("https://corvana.invalid", SCHEME_PAGE_ORIGIN),
+              std::string(common) + "corvana://app");
+    EXPECT_EQ(desktopContentSecurityPolicy("https://corvana.invalid", RESERVED_HOST_PAGE_ORIGIN),
+              std::string(common) + "https://corvana-app.invalid");
 }
 
-TEST(DesktopPolicy, TheOriginAndItsPage) {
-    EXPECT_EQ(hostOrigin(), "corvana://app");
-    EXPECT_EQ(hostPageUrl(), "corvana://app/index.html");
+TEST(DesktopPolicy, TheOriginsAndTheirPage) {
+    EXPECT_EQ(hostPageUrl(SCHEME_PAGE_ORIGIN), "corvana://app/index.html");
+    EXPECT_EQ(hostPageUrl(RESERVED_HOST_PAGE_ORIGIN), "https://corvana-app.invalid/index.html");
+    // The reserved name ends in .invalid: no server can ever answer for it.
+    EXPECT_TRUE(RESERVED_HOST_PAGE_ORIGIN.ends_with(".invalid"));
 }
 
 TEST(DesktopPolicy, AnswersLikeServeAndFallsBackToThePage) {
@@ -52,10 +57,15 @@ TEST(DesktopPolicy, NoPageIsAnError) {
 }
 
 TEST(DesktopPolicy, HostPaths) {
-    EXPECT_EQ(hostPathOf("corvana://app").path, "/");
-    EXPECT_EQ(hostPathOf("corvana://app/a/b?x=1#top").path, "/a/b?x=1");
-    EXPECT_FALSE(hostPathOf("corvana://application/").ok);
-    EXPECT_FALSE(hostPathOf("https://app/").ok);
+    EXPECT_EQ(hostPathOf("corvana://app", SCHEME_PAGE_ORIGIN).path, "/");
+    EXPECT_EQ(hostPathOf("corvana://app/a/b?x=1#top", SCHEME_PAGE_ORIGIN).path, "/a/b?x=1");
+    EXPECT_FALSE(hostPathOf("corvana://application/", SCHEME_PAGE_ORIGIN).ok);
+    EXPECT_FALSE(hostPathOf("https://app/", SCHEME_PAGE_ORIGIN).ok);
+    EXPECT_EQ(hostPathOf("https://corvana-app.invalid/assets/a.js", RESERVED_HOST_PAGE_ORIGIN).path, "/assets/a.js");
+    EXPECT_FALSE(hostPathOf("https://corvana-app.invalid.example.com/", RESERVED_HOST_PAGE_ORIGIN).ok);
+    EXPECT_FALSE(hostPathOf("https://corvana-app.invalid:8443/", RESERVED_HOST_PAGE_ORIGIN).ok);
+    EXPECT_FALSE(hostPathOf("http://corvana-app.invalid/", RESERVED_HOST_PAGE_ORIGIN).ok);
+    EXPECT_FALSE(hostPathOf("corvana://app/", RESERVED_HOST_PAGE_ORIGIN).ok);
 }
 
 TEST(DesktopPolicy, NavigationsNeverLeaveThePage) {
@@ -83,7 +93,34 @@ TEST(DesktopPolicy, NavigationsNeverLeaveThePage) {
         {"corvana://other/", Kind::refuse, ""},
     };
     for (const auto& c : cases) {
-        const NavigationDecision d = decideNavigation(c.url, base);
+        const NavigationDecision d = decideNavigation(c.url, SCHEME_PAGE_ORIGIN, base);
+        EXPECT_EQ(d.kind, c.kind) << c.url;
+        EXPECT_EQ(d.externalUrl, c.external) << c.url;
+    }
+}
+
+// The same rules on the WebView2 window's origin: its own addresses stay, the
+// other window's scheme is nothing of its own.
+TEST(DesktopPolicy, NavigationsOnTheReservedHostOrigin) {
+    using Kind = NavigationDecision::Kind;
+    const std::string_view base = "https://corvana.invalid";
+    const struct {
+        std::string_view url;
+        Kind kind;
+        std::string_view external;
+    } cases[] = {
+        {"https://corvana-app.invalid/index.html", Kind::stay, ""},
+        {"https://corvana-app.invalid/", Kind::stay, ""},
+        {"blob:https://corvana-app.invalid/5d0c1b2e", Kind::stay, ""},
+        {"https://corvana-app.invalid/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe", Kind::openExternally,
+         "https://corvana.invalid/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe"},
+        {"https://corvana-app.invalid.example.com/", Kind::openExternally, "https://corvana-app.invalid.example.com/"},
+        {"corvana://app/index.html", Kind::refuse, ""},
+        {"blob:corvana://app/5d0c", Kind::refuse, ""},
+        {"file:///C:/Windows/win.ini", Kind::refuse, ""},
+    };
+    for (const auto& c : cases) {
+        const NavigationDecision d = decideNavigation(c.url, RESERVED_HOST_PAGE_ORIGIN, base);
         EXPECT_EQ(d.kind, c.kind) << c.url;
         EXPECT_EQ(d.externalUrl, c.external) << c.url;
     }

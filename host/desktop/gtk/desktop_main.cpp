@@ -1,4 +1,4 @@
-// corvana-desktop: the window showing the compiled-in page.
+// corvana-desktop on Linux: the window showing the compiled-in page.
 //   corvana-desktop                  the window
 //   corvana-desktop --automation     the window, accepting a WebDriver session (tests)
 //   corvana-desktop --measure-start  the window; prints the times to the window, the
@@ -47,8 +47,8 @@ struct ConfigurationJob {
 void* buildConfiguration(void* argument) {
     auto* job = static_cast<ConfigurationJob*>(argument);
     try {
-        job->configuration = corvana::host::windowConfiguration(corvana::host::desktopSettings(),
-                                                                corvana::host::pageResources());
+        job->configuration = corvana::host::windowConfiguration(
+            corvana::host::desktopSettings(), corvana::host::pageResources(), corvana::host::WEBKITGTK_BACKEND);
     } catch (const std::exception& e) {
         job->failure = e.what();
     }

@@ -1,24 +1,20 @@
-// The window on GTK 3 and WebKitGTK 4.1: the page served from the custom
-// scheme corvana://app, the host's mark as a user script, the bridge as a
-// script message handler with a reply (answering the page's own document
-// only), the page's saves written to the
-// user's download folder, and every navigation away from the page handed to
-// the system's browser (xdg-open).
+// The Linux backend of the window (host/desktop/window.h): GTK 3 and
+// WebKitGTK 4.1. The page is served from the custom scheme corvana://app,
+// the host's mark runs as a user script, the bridge is a script message
+// handler with a reply, the page's saves go to the user's download folder,
+// and links that leave the program open in the system's browser (xdg-open);
+// the window core decides each of them.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "host/desktop/desktop_downloads.h"
-#include "host/desktop/desktop_policy.h"
 #include "host/desktop/window.h"
 
 namespace corvana::host {
@@ -27,15 +23,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void openInBrowser(const std::string& url);
+std::string downloadFolder();
+
+// What the core asks of GTK.
+struct GtkPlatform final : WindowPlatform {
+    WebKitWebView* view = nullptr;
+    void evaluateScript(const std::string& script) override {
+        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    void openOutside(const std::string& url) override { openInBrowser(url); }
+    std::filesystem::path downloadsFolder() override { return downloadFolder(); }
+};
+
+void logToStandardError(const std::string& line) { std::cerr << line << std::endl; }
+
 // What the signal handlers share: the window lives as long as runWindow.
 struct Window {
     const WindowConfiguration& configuration;
     UpdateFacility& updates;
+    GtkPlatform platform{};
+    WindowCore core{configuration, updates, platform, logToStandardError};
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     Clock::time_point started = Clock::now();
     bool mapped = false;
-    DesktopBridge bridge{updates, [](const std::string& line) { std::cerr << line << std::endl; }};
     std::string documentUrl{};  // the committed top-level document, whose messages the bridge gets
 };
 
@@ -48,9 +60,9 @@ double millisecondsSince(Clock::time_point start) {
 void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     const auto* w = static_cast<const Window*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    SchemeAnswer answer;
+    PageAnswer answer;
     try {
-        answer = answerHostRequest(w->configuration.resources, path ? path : "/");
+        answer = w->core.answerPageRequest(path ? path : "/");
     } catch (const std::exception& e) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, e.what());
         webkit_uri_scheme_request_finish_error(request, error);
@@ -63,15 +75,12 @@ void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     g_object_unref(stream);
-    const std::string_view mediaType = answer.mediaType;
-    const std::string mimeType(mediaType.substr(0, mediaType.find(';')));
+    const std::string mimeType = answer.mediaType.substr(0, answer.mediaType.find(';'));
     webkit_uri_scheme_response_set_content_type(response, mimeType.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", std::string(mediaType).c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", w->configuration.contentSecurityPolicy.c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_status(response, answer.status, answer.reason.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
 }
@@ -98,17 +107,11 @@ gboolean receiveBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKit
     auto* w = static_cast<Window*>(data);
     gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup("");
     auto pending = std::make_shared<PendingReply>(reply, value);
-    WebKitWebView* view = w->view;
-    w->bridge.receive(
-        w->documentUrl, text,
-        [pending](std::string answer) {
-            JSCValue* result = jsc_value_new_string(pending->context, answer.c_str());
-            webkit_script_message_reply_return_value(pending->reply, result);
-            g_object_unref(result);
-        },
-        [view](std::string script) {
-            webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-        });
+    w->core.bridgeMessage(w->documentUrl, text, [pending](std::string answer) {
+        JSCValue* result = jsc_value_new_string(pending->context, answer.c_str());
+        webkit_script_message_reply_return_value(pending->reply, result);
+        g_object_unref(result);
+    });
     g_free(text);
     return TRUE;
 }
@@ -138,13 +141,14 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;  // responses: WebKit's own choice (a save becomes a download)
     }
-    const auto* w = static_cast<const Window*>(data);
+    auto* w = static_cast<Window*>(data);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const NavigationDecision where = decideNavigation(uri ? uri : "", w->configuration.serverBaseUrl);
-    if (where.kind == NavigationDecision::Kind::openExternally) openInBrowser(where.externalUrl);
-    if (where.kind == NavigationDecision::Kind::stay && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        w->core.refuseNewWindow(uri ? uri : "");
+        webkit_policy_decision_ignore(decision);
+    } else if (w->core.navigate(uri ? uri : "") == NavigationStep::proceed) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -154,10 +158,9 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 
 // A page's request for a new window: never a second window.
 GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    const auto* w = static_cast<const Window*>(data);
+    auto* w = static_cast<Window*>(data);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const NavigationDecision where = decideNavigation(uri ? uri : "", w->configuration.serverBaseUrl);
-    if (where.kind == NavigationDecision::Kind::openExternally) openInBrowser(where.externalUrl);
+    w->core.refuseNewWindow(uri ? uri : "");
     return nullptr;
 }
 
@@ -170,8 +173,8 @@ std::string downloadFolder() {
     return path;
 }
 
-gboolean chooseDownloadDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
-    const std::string path = freeDownloadPath(downloadFolder(), suggestedName ? suggestedName : "").string();
+gboolean chooseDownloadDestination(WebKitDownload* download, gchar* suggestedName, gpointer data) {
+    const std::string path = static_cast<Window*>(data)->core.savePath(suggestedName ? suggestedName : "").string();
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri);
@@ -215,34 +218,9 @@ void startAutomation(WebKitWebContext*, WebKitAutomationSession* session, gpoint
 
 // ---- tasks from other threads ------------------------------------------------------
 
-// Handed-over tasks wait here in order; one idle callback runs all that are
-// waiting, so their order never depends on how the main loop orders sources.
-struct WindowTasks {
-    std::mutex mutex;
-    std::deque<std::function<void()>> waiting;
-    bool scheduled = false;
-};
-
-WindowTasks& windowTasks() {
-    static WindowTasks tasks;
-    return tasks;
-}
-
-gboolean runWindowTasks(gpointer) {
-    WindowTasks& tasks = windowTasks();
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::lock_guard lock(tasks.mutex);
-            if (tasks.waiting.empty()) {
-                tasks.scheduled = false;
-                return G_SOURCE_REMOVE;
-            }
-            task = std::move(tasks.waiting.front());
-            tasks.waiting.pop_front();
-        }
-        task();
-    }
+gboolean runWindowTasksWhenIdle(gpointer) {
+    runWindowTasks();
+    return G_SOURCE_REMOVE;
 }
 
 // ---- the window on screen (the ready byte), measuring the start (benchmark) -------
@@ -287,21 +265,12 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-void runOnWindowThread(std::function<void()> task) {
-    WindowTasks& tasks = windowTasks();
-    std::lock_guard lock(tasks.mutex);
-    tasks.waiting.push_back(std::move(task));
-    if (!tasks.scheduled) {
-        tasks.scheduled = true;
-        g_idle_add_full(G_PRIORITY_DEFAULT, runWindowTasks, nullptr, nullptr);
-    }
-}
-
 int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates) {
     Window w{configuration, updates};
     g_set_prgname(configuration.applicationId.c_str());
     g_set_application_name(configuration.productName.c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw WindowUnavailable("no display to open the window on");
+    setWindowThreadWake([] { g_idle_add_full(G_PRIORITY_DEFAULT, runWindowTasksWhenIdle, nullptr, nullptr); });
 
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -338,6 +307,7 @@ int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates)
                                           configuration.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    w.platform.view = w.view;
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(decidePolicy), &w);
     g_signal_connect(w.view, "create", G_CALLBACK(refuseNewWindow), &w);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(noteDocument), &w);
@@ -364,6 +334,7 @@ int runWindow(const WindowConfiguration& configuration, UpdateFacility& updates)
     gtk_widget_show_all(w.window);
     gtk_window_present(window);
     gtk_main();
+    setWindowThreadWake(nullptr);
     g_object_unref(context);
     return 0;
 }
