@@ -22,6 +22,20 @@ if(NOT CORVANA_UPDATE_MAX_DOWNLOAD_BYTES MATCHES "^[1-9][0-9]*$" OR _largest_dow
                       "(got \"${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}\")")
 endif()
 
+# What a release may unpack to: its files' sizes added up and its entries
+# (files, folders, links). A signed archive over either is refused before a
+# byte of it is written, so that a hostile build cannot fill a user's disk.
+set(CORVANA_UPDATE_MAX_UNPACKED_BYTES 1073741824 CACHE STRING
+    "The most that a desktop release unpacks to, in bytes (1 GiB)")
+set(CORVANA_UPDATE_MAX_UNPACKED_ENTRIES 10000 CACHE STRING
+    "The most entries (files, folders, links) a desktop release unpacks")
+foreach(_setting CORVANA_UPDATE_MAX_UNPACKED_BYTES CORVANA_UPDATE_MAX_UNPACKED_ENTRIES)
+  string(LENGTH "${${_setting}}" _setting_digits)
+  if(NOT ${_setting} MATCHES "^[1-9][0-9]*$" OR _setting_digits GREATER 15)
+    message(FATAL_ERROR "${_setting} must be a whole number above 0, at most 15 digits (got \"${${_setting}}\")")
+  endif()
+endforeach()
+
 file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp)
 list(FILTER _update_sources EXCLUDE REGEX "_test\\.cpp$")
 add_library(corvana_update STATIC ${_update_sources})
@@ -30,7 +44,9 @@ target_link_libraries(corvana_update PRIVATE PkgConfig::SODIUM PkgConfig::LIBARC
                                              nlohmann_json::nlohmann_json)
 target_compile_options(corvana_update PRIVATE -Wall -Wextra)
 target_compile_definitions(corvana_update PRIVATE
-  CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL)
+  CORVANA_UPDATE_MAX_DOWNLOAD_BYTES=${CORVANA_UPDATE_MAX_DOWNLOAD_BYTES}ULL
+  CORVANA_UPDATE_MAX_UNPACKED_BYTES=${CORVANA_UPDATE_MAX_UNPACKED_BYTES}ULL
+  CORVANA_UPDATE_MAX_UNPACKED_ENTRIES=${CORVANA_UPDATE_MAX_UNPACKED_ENTRIES}ULL)
 
 if(CORVANA_TESTS)
   # The signature tests sign with Debian's minisign.

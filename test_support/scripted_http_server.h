@@ -36,6 +36,7 @@ struct ScriptedAnswer {
     std::chrono::milliseconds delay;        // before the status line
     std::optional<std::size_t> stallAfter;  // send this many bytes of the body, then nothing more
     std::size_t pieceBytes = 8 * 1024;      // the body is written in pieces of this size
+    std::chrono::milliseconds pieceGap{0};  // a pause before each piece but the first
     std::string location;                   // sent as the Location header when not empty
 };
 
@@ -173,6 +174,7 @@ private:
         if (!sendAll(fd, head + "\r\n")) return;
         const std::size_t sent = std::min(answer.body.size(), answer.stallAfter.value_or(answer.body.size()));
         for (std::size_t at = 0; at < sent; at += answer.pieceBytes) {
+            if (at > 0 && answer.pieceGap.count() > 0 && !pause(answer.pieceGap)) return;
             const std::string_view piece = std::string_view(answer.body).substr(at, std::min(answer.pieceBytes, sent - at));
             const bool ok = answer.contentLength
                                 ? sendAll(fd, piece)

@@ -6,11 +6,14 @@
 //   <root>/versions/<version>-<random>/...   one folder per installed version
 //   <root>/current -> versions/<version>-<random>
 // and is started through `current`.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "update/install_layout.h"
+#include "update/release_size.h"
 #include "update/update_error.h"
 
 namespace corvana::update {
@@ -26,14 +29,30 @@ std::filesystem::path makePrivateTempFolder(const std::filesystem::path& parent 
 // usable is left, never starting with '.'.
 std::string safeVersionName(std::string_view version);
 
+// How an unpacking is bounded, and the test build's fault.
+struct UnpackOptions {
+    UnpackLimits limits;
+    // Once this many bytes of the release's files are written, every later
+    // write fails with EIO, as a failing disk's would. Set only by the test
+    // build (CORVANA_TEST_FAIL_WRITES_AFTER); never in the shipped program.
+    std::optional<std::uint64_t> failWritesAfter;
+};
+
 // Unpacks the tar archive (gzip-compressed or not) read from the open file
 // `archive`, from its start, into a new folder
-// <root>/versions/<safe version>-<random> and returns that folder. Every
-// entry must stay inside it: absolute names, ".." components, entries placed
-// through a link, links (symbolic or hard) that lead out, device files, pipes
-// and sockets are refused, as are archives without a single file. On any
-// refusal or error the partly unpacked folder is removed and UpdateError
-// (naming the entry or the file operation) is thrown. Set-user-id and set-group-id bits are dropped.
+// <root>/versions/<safe version>-<random> and returns that folder.
+// The archive is first read through without writing anything: more entries
+// or bytes than `options.limits` allow, or more than the free space of
+// <root>/versions holds (UnpackedTally::roomNeeded), and it is refused before
+// the folder is made. Every entry must stay inside it: absolute names, ".."
+// components, entries placed through a link, links (symbolic or hard) that
+// lead out, device files, pipes and sockets are refused, as are archives
+// without a single file. Every write, flush and close of a file is checked,
+// and a warning of the disk writer is a failure; at the end every file must
+// hold its archive size on disk, and the sizes their total, and everything is
+// flushed to the disk. On any refusal or error the partly unpacked folder is
+// removed and UpdateError (naming the entry or the file and the system's
+// reason) is thrown. Set-user-id and set-group-id bits are dropped.
 // The folder is marked in use (markFolderInUse) from the moment it exists, so
 // no clean-up removes it while the mark is held; an entry named like the mark
 // is refused.
@@ -41,13 +60,15 @@ struct UnpackedRelease {
     std::filesystem::path folder;
     HeldLock mark;
 };
-UnpackedRelease unpackRelease(int archive, const std::filesystem::path& root, std::string_view version);
+UnpackedRelease unpackRelease(int archive, const std::filesystem::path& root, std::string_view version,
+                              const UnpackOptions& options = {});
 
 // Points <root>/current at `folder` (which must be under <root>) by renaming a
 // freshly made link over it, so that `current` is at every moment either the
-// old or the new version. Returns the folder `current` pointed at before
-// (empty when there was none); that folder is kept for the caller to remove
-// once the new version has started.
+// old or the new version. The folder `current` pointed at before becomes
+// <root>/previous first, the same way (so a cut between the two steps leaves
+// `current` on the old version and `previous` naming it too). Returns that
+// folder (empty when there was none, and then `previous` is left as it was).
 std::filesystem::path switchCurrent(const std::filesystem::path& root, const std::filesystem::path& folder);
 
 // Removes a version's folder and everything in it, even folders whose modes
@@ -70,6 +91,6 @@ struct Installed {
 // (a name inside the folder) is an executable file there; on failure the new
 // folder is removed. `current` is not touched.
 Installed installRelease(int archive, const std::filesystem::path& root, std::string_view version,
-                         std::string_view program);
+                         std::string_view program, const UnpackOptions& options = {});
 
 }  // namespace corvana::update

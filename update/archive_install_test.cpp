@@ -5,8 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <fstream>
@@ -16,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "test_support/small_disk.h"
+
 namespace fs = std::filesystem;
+using corvana::test_support::SmallDisk;
 
 namespace corvana::update {
 namespace {
@@ -94,6 +102,26 @@ std::string incompressible(std::size_t size) {
     std::string out(size, '\0');
     for (char& c : out) c = static_cast<char>(random());
     return out;
+}
+
+// A plain tar holding only the header of a regular file `name` that claims
+// `size` bytes, and none of them: what a hostile archive's first entry looks
+// like to a reader that has not reached its data yet.
+std::string headerOnlyTar(const std::string& name, unsigned long long size) {
+    std::string header(512, '\0');
+    std::snprintf(header.data(), 100, "%s", name.c_str());
+    std::snprintf(header.data() + 100, 8, "%07o", 0644);
+    std::snprintf(header.data() + 108, 8, "%07o", 0);
+    std::snprintf(header.data() + 116, 8, "%07o", 0);
+    std::snprintf(header.data() + 124, 12, "%011llo", size);
+    std::snprintf(header.data() + 136, 12, "%011o", 0);
+    header[156] = '0';
+    std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+    std::memset(header.data() + 148, ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    std::snprintf(header.data() + 148, 8, "%06o", sum);
+    return header + std::string(4096, '\0');
 }
 
 // The archive at `file`, open for reading while the expression that made it lasts.
@@ -348,6 +376,126 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
     }
 }
 
+TEST_F(ArchiveInstall, WhatIsTooLargeOrFailsToBeWrittenInstallsNothing) {
+    const std::string data = incompressible(200 * 1024);
+    const std::vector<Entry> release = {PROGRAM, {'f', "share/data.bin", data}, {'f', "share/after.txt", "after"}};
+    std::vector<Entry> manyFiles = {PROGRAM};
+    for (std::uint64_t i = 0; i < MOST_UNPACKED_ENTRIES; ++i) manyFiles.push_back({'f', "many/" + std::to_string(i), ""});
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        UnpackOptions options;
+        std::string reason;
+    } cases[] = {
+        {"a file of 2 GiB by its header, with the build's bounds",
+         [&] { writeFile(archivePath, headerOnlyTar("zeros", 2ULL << 30)); }, {},
+         "the release unpacks to more than " + std::to_string(LARGEST_UNPACKED_BYTES)},
+        {"one entry more than the build's bounds allow", [&] { writeArchive(archivePath, manyFiles, true); }, {},
+         "the release holds more than " + std::to_string(MOST_UNPACKED_ENTRIES) + " entries"},
+        {"more bytes than its bound", [&] { writeArchive(archivePath, release, true); },
+         {{100 * 1024, 100}, std::nullopt}, "the release unpacks to more than 102400 bytes"},
+        {"a write failing half-way through a file", [&] { writeArchive(archivePath, release, true); },
+         {{}, PROGRAM.data.size() + 100'000},
+         "cannot write " + (root / "versions").string()},
+        {"a write failing at the first byte", [&] { writeArchive(archivePath, release, false); },
+         {{}, 0}, "/bin/corvana-desktop: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        try {
+            installRelease(OpenArchive(archivePath), root, "6.6.6", PROGRAM.name, c.options);
+            ADD_FAILURE() << "installed";
+            restore();
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+        fs::remove(archivePath);
+        expectUntouched();
+        EXPECT_TRUE(freeToTake(root / INSTALL_LOCK_NAME));
+    }
+}
+
+// The kernel refuses a write past the process's largest file (EFBIG), as it
+// would one on a full or failing disk: the disk writer's warning that the
+// archive library gives for it is a failure, whichever file it hits.
+TEST_F(ArchiveInstall, AWriteTheSystemRefusesInstallsNothing) {
+    writeArchive(archivePath, {PROGRAM, {'f', "share/data.bin", incompressible(200 * 1024)}}, true);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        installRelease(OpenArchive(archivePath), root, "6.6.6", PROGRAM.name);
+    } catch (const UpdateError& error) {
+        message = error.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(message.find("/share/data.bin: File too large"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("cannot write " + (root / "versions").string(), 0), 0u) << message;
+    fs::remove(archivePath);
+    expectUntouched();
+}
+
+// An install root on a small disk: a release that fits with the reserve is
+// unpacked; one that does not is refused before a byte is written, naming the
+// disk and the room.
+TEST_F(ArchiveInstall, ARootWithoutRoomForTheReleaseInstallsNothing) {
+    const SmallDisk disk(scratch / "small", "20m");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.reason << "): run as root";
+    const fs::path smallRoot = disk.folder / "app";
+    fs::create_directories(smallRoot / "versions" / "1.1.0-old");
+    fs::create_directory_symlink("versions/1.1.0-old", smallRoot / "current");
+
+    writeArchive(archivePath, {PROGRAM, {'f', "share/data.bin", incompressible(1024 * 1024)}}, true);
+    fs::path fitted = installRelease(OpenArchive(archivePath), smallRoot, "1.2.0", PROGRAM.name).folder;
+    EXPECT_EQ(fs::file_size(fitted / "share" / "data.bin"), 1024u * 1024);
+    removeVersionFolder(fitted);
+
+    writeArchive(archivePath, {PROGRAM, {'f', "share/data.bin", incompressible(5 * 1024 * 1024)}}, true);
+    try {
+        installRelease(OpenArchive(archivePath), smallRoot, "1.3.0", PROGRAM.name);
+        ADD_FAILURE() << "installed on a disk without room for it";
+    } catch (const UpdateError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("not enough free space on the disk of " +
+                                                      (smallRoot / "versions").string() + ": ",
+                                                  0),
+                  0u)
+            << error.what();
+    }
+    std::vector<std::string> folders;
+    for (const auto& item : fs::directory_iterator(smallRoot / "versions")) folders.push_back(item.path().filename());
+    EXPECT_EQ(folders, std::vector<std::string>{"1.1.0-old"});
+    EXPECT_EQ(fs::read_symlink(smallRoot / "current"), fs::path("versions/1.1.0-old"));
+}
+
+TEST_F(ArchiveInstall, TheVersionLeftBehindBecomesPreviousUntilTheNextSwitch) {
+    writeArchive(archivePath, {PROGRAM}, false);
+    const fs::path second = unpackRelease(OpenArchive(archivePath), root, "1.2.0").folder;
+    const fs::path third = unpackRelease(OpenArchive(archivePath), root, "1.3.0").folder;
+
+    EXPECT_EQ(switchCurrent(root, second), root / "versions" / "1.1.0-old");
+    EXPECT_EQ(fs::read_symlink(root / "previous"), fs::path("versions/1.1.0-old"));
+    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions") / second.filename());
+    EXPECT_EQ(previousFolder(root), fs::canonical(oldFolder));
+
+    EXPECT_EQ(switchCurrent(root, third), root / "versions" / second.filename());
+    EXPECT_EQ(fs::read_symlink(root / "previous"), fs::path("versions") / second.filename());
+    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions") / third.filename());
+
+    // Switching to the version already current leaves `previous` alone; no temporary link stays.
+    switchCurrent(root, third);
+    EXPECT_EQ(fs::read_symlink(root / "previous"), fs::path("versions") / second.filename());
+    std::vector<std::string> top;
+    for (const auto& item : fs::directory_iterator(root)) top.push_back(item.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"current", "install.lock", "previous", "versions"}));
+}
+
 TEST_F(ArchiveInstall, SwitchRefusesACurrentThatIsNoLinkAndAFolderOutsideTheRoot) {
     writeArchive(archivePath, {PROGRAM}, false);
     const fs::path folder = unpackRelease(OpenArchive(archivePath), root, "1.2.0").folder;
@@ -372,6 +520,7 @@ TEST_F(ArchiveInstall, FirstInstallThroughALinkedRootHasNoPreviousFolder) {
     const Installed installed = installRelease(OpenArchive(archivePath), linkedRoot, "1.2.0", PROGRAM.name);
     EXPECT_EQ(switchCurrent(linkedRoot, installed.folder), fs::path());
     EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "previous")));
 }
 
 TEST(SafeVersionName, KeepsOnlyPlainCharacters) {

@@ -42,16 +42,36 @@ std::optional<InstallLayout> findInstallLayout(const fs::path& executable) {
     const fs::path versions = folder.parent_path();
     if (versions.filename() != "versions") return std::nullopt;
     const fs::path root = versions.parent_path();
-    if (!fs::exists(fs::symlink_status(root / "current", error))) return std::nullopt;
+    if (!fs::exists(fs::symlink_status(root / CURRENT_LINK_NAME, error))) return std::nullopt;
     return InstallLayout{root, folder, real.filename().string()};
 }
 
-std::optional<fs::path> currentFolder(const fs::path& root) {
+namespace {
+
+std::optional<fs::path> linkedFolder(const fs::path& root, std::string_view name) {
     std::error_code error;
-    fs::path folder = fs::canonical(root / "current", error);
+    fs::path folder = fs::canonical(root / name, error);
     if (error) return std::nullopt;
     return folder;
 }
+
+// Whether `name`, an entry of the root, is a link that making `current` or
+// `previous` left under its temporary name.
+bool strayLinkName(std::string_view name) {
+    for (const std::string_view link : {CURRENT_LINK_NAME, PREVIOUS_LINK_NAME}) {
+        if (name.size() > link.size() + 2 && name[0] == '.' && name.substr(1, link.size()) == link &&
+            name[link.size() + 1] == '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<fs::path> currentFolder(const fs::path& root) { return linkedFolder(root, CURRENT_LINK_NAME); }
+
+std::optional<fs::path> previousFolder(const fs::path& root) { return linkedFolder(root, PREVIOUS_LINK_NAME); }
 
 HeldLock::HeldLock(HeldLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -101,15 +121,23 @@ StaleVersions removeStaleVersions(const InstallLayout& layout) {
         return result;
     }
     std::error_code error;
-    const fs::path running = fs::canonical(layout.folder, error);
+    KeptVersions kept;
+    kept.running = fs::canonical(layout.folder, error);
     if (error) return result;
-    // Read under the lock: only an install switches it.
-    const std::optional<fs::path> current = currentFolder(layout.root);
+    // Read under the lock: only an install switches them.
+    kept.current = currentFolder(layout.root);
+    kept.previous = previousFolder(layout.root);
+    for (fs::directory_iterator it(layout.root, error), end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        if (!strayLinkName(it->path().filename().string()) || !it->is_symlink(statusError)) continue;
+        if (fs::remove(it->path(), statusError)) result.strayLinks.push_back(it->path());
+    }
+    error.clear();
     for (fs::directory_iterator it(layout.root / "versions", error), end; !error && it != end; it.increment(error)) {
         std::error_code statusError;
         if (!it->is_directory(statusError) || it->is_symlink(statusError)) continue;
         const fs::path folder = fs::canonical(it->path(), statusError);
-        if (statusError || folder == running || folder == current) continue;
+        if (statusError || kept.keeps(folder)) continue;
         // Nobody runs from a folder whose mark this can hold alone; holding it
         // keeps a copy starting from the folder meanwhile waiting until it is gone.
         const int fd = openLockFile(it->path() / MARK_FILE_NAME);

@@ -142,6 +142,35 @@ TEST_F(StaleVersionsTest, OnlyFoldersNobodyHoldsAreRemoved) {
     EXPECT_EQ(folders(), (std::vector<std::string>{"1.1.0-running", "1.2.0-current"}));
 }
 
+TEST_F(StaleVersionsTest, ThePreviousVersionStaysAndAnInterruptedSwitchsLinksGo) {
+    fs::create_directory_symlink("versions/1.0.1-ended", root_ / "previous");
+    // Links made under a temporary name and never renamed over `current` or
+    // `previous` (the program was killed between the two steps).
+    fs::create_directory_symlink("versions/1.3.0-half", root_ / ".current-0123456789ab");
+    fs::create_directory_symlink("versions/1.0.1-ended", root_ / ".previous-0123456789ab");
+    // Not such a link: left alone.
+    std::ofstream(root_ / ".current-notes") << "x";
+    fs::create_directory_symlink("versions/1.2.0-current", root_ / "current-copy");
+
+    const StaleVersions stale = removeStaleVersions(layout_);
+    EXPECT_EQ(names(stale), (std::vector<std::string>{"0.9.0-bare", "1.0.0-held", "1.3.0-half"}));
+    EXPECT_EQ(folders(), (std::vector<std::string>{"1.0.1-ended", "1.1.0-running", "1.2.0-current"}));
+    std::vector<std::string> links;
+    for (const auto& link : stale.strayLinks) links.push_back(link.filename());
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{".current-0123456789ab", ".previous-0123456789ab"}));
+    std::vector<std::string> top;
+    for (const auto& item : fs::directory_iterator(root_)) top.push_back(item.path().filename());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{".current-notes", "current", "current-copy", "install.lock", "previous",
+                                             "versions"}));
+
+    // A `previous` that names nothing keeps nothing.
+    fs::remove(root_ / "previous");
+    fs::create_directory_symlink("versions/gone", root_ / "previous");
+    EXPECT_EQ(names(removeStaleVersions(layout_)), std::vector<std::string>{"1.0.1-ended"});
+}
+
 TEST_F(StaleVersionsTest, NothingIsTouchedWhileAnotherCopyInstalls) {
     const auto before = folders();
     {

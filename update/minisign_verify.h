@@ -22,6 +22,15 @@ struct MinisignPublicKey {
 // Nothing when it is not of that form.
 std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64);
 
+// The largest file checked against a signature of the legacy form ("Ed",
+// `minisign -S -l`), which signs the whole file at once and so needs all of
+// it in memory: 64 KiB, far below any release, so a legacy signature can
+// never make the program read a large download into memory; releases are
+// signed in the default prehashed form ("ED"), checked in chunks whatever
+// their size. (The same bound suits a build whose signature library cannot
+// check the legacy form on more than about 64 KiB.)
+inline constexpr std::uint64_t LARGEST_LEGACY_SIGNED_BYTES = 64 * 1024;
+
 // Checks the file open at `fd`, read from its start (its position is left as
 // it was), against `signatureBase64`, the base64 of a whole minisign
 // signature file (untrusted comment, signature line, trusted comment, global
@@ -30,7 +39,8 @@ std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64
 // holds for the file, and the global signature holds for the signature and
 // the trusted comment. A prehashed ("ED") signature's file is hashed in
 // chunks of a fixed size; a legacy ("Ed") one's is read whole, and refused
-// when it is larger than `largestLegacyFile` bytes. Returns the trusted
+// before it is read when it is larger than `largestLegacyFile` bytes (the
+// program passes LARGEST_LEGACY_SIGNED_BYTES). Returns the trusted
 // comment; throws UpdateError saying which check failed otherwise.
 std::string verifyMinisignFile(int fd, std::string_view signatureBase64, const MinisignPublicKey& key,
                                std::uint64_t largestLegacyFile);

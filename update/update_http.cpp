@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "update/release_size.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ std::string tooLargeMessage(std::uint64_t largestBytes) {
 struct Receiving {
     Transfer& transfer;
     int fd;
+    fs::path folder;  // where the file is, for its disk's free space
     const DownloadEvents& events;
     std::chrono::seconds stallLimit;
     std::uint64_t largestBytes;
@@ -108,9 +110,26 @@ struct Receiving {
     std::exception_ptr eventError;  // an exception out of `events`
 };
 
-void emitStarted(Receiving& r) {
+curl_off_t announcedLength(Receiving& r) {
     curl_off_t length = -1;
     curl_easy_getinfo(r.transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
+// A download whose length the server gives must fit on the download folder's
+// disk before its first byte is written; one without is stopped by its first
+// write that finds the disk full.
+void requireRoomForDownload(Receiving& r) {
+    const curl_off_t length = announcedLength(r);
+    if (length < 0) return;
+    std::error_code error;
+    const fs::space_info space = fs::space(r.folder, error);
+    if (error) throw UpdateError("cannot find the free space of " + r.folder.string() + ": " + error.message());
+    requireRoom(r.folder.string(), downloadRoomNeeded(static_cast<std::uint64_t>(length)), space.available);
+}
+
+void emitStarted(Receiving& r) {
+    const curl_off_t length = announcedLength(r);
     r.started = true;
     r.events({DownloadEvent::Kind::started, length >= 0 ? std::optional<long long>(length) : std::nullopt});
 }
@@ -123,6 +142,12 @@ std::size_t receiveChunk(char* data, std::size_t, std::size_t size, void* target
             const long status = r.transfer.status();
             if (!successful(status)) {
                 r.failure = "the download answered with status " + std::to_string(status);
+                return 0;
+            }
+            try {
+                requireRoomForDownload(r);
+            } catch (const UpdateError& e) {
+                r.failure = e.what();
                 return 0;
             }
             emitStarted(r);
@@ -151,8 +176,9 @@ std::size_t receiveChunk(char* data, std::size_t, std::size_t size, void* target
 }
 
 // Called by libcurl about once a second and whenever data moves: a transfer
-// with no byte for the stall limit is stopped. (libcurl's own low-speed check
-// averages over a few seconds, so after a burst it notices a stall late.)
+// with no byte for the stall limit is stopped, however slowly the bytes
+// before came. (libcurl's own low-speed check is an average speed over its
+// time, which fails a line that is slow but never silent that long.)
 int watchForStall(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& r = *static_cast<Receiving*>(target);
     if (Clock::now() - r.lastByte < r.stallLimit) return 0;
@@ -189,13 +215,12 @@ DownloadFolder downloadRelease(const std::string& url, std::string_view currentV
                                std::chrono::seconds stallLimit, std::uint64_t largestBytes, const fs::path& tempParent) {
     DownloadFolder release(tempParent);  // removed again by any exception below
     Transfer transfer(url, currentVersion, "application/octet-stream");
-    Receiving receiving{transfer, release.fd(), events, stallLimit, largestBytes, 0, Clock::now(), false, {}, {}};
+    Receiving receiving{transfer, release.fd(), release.folder(), events, stallLimit, largestBytes,
+                        0,        Clock::now(), false,            {},     {}};
     CURL* c = transfer.curl.get();
     // No limit on the whole time: a slow line may take long. A transfer
-    // with no byte for `stallLimit` fails, whether it waits for the
-    // connection, the answer or the next byte of the body.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit.count()));
+    // with no byte for `stallLimit` fails (watchForStall), whether it waits
+    // for the connection, the answer or the next byte of the body.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(stallLimit.count()));
     // A Content-Length above the limit fails the transfer before its body.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestBytes));

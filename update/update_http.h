@@ -36,10 +36,13 @@ extern const std::uint64_t LARGEST_DOWNLOAD_BYTES;
 // the file of a fresh DownloadFolder under `tempParent`, reporting Started,
 // one Progress per chunk and Finished to `events`. A release larger than
 // `largestBytes` is refused: at once when the server's Content-Length says so,
-// else as soon as the bytes received pass it. There is no limit on the whole
-// time; a transfer that receives no byte for `stallLimit` fails. Throws
-// UpdateError for a status outside 2xx, a release too large, a stall, a
-// network or file failure; the folder is then removed.
+// else as soon as the bytes received pass it. A release whose length the
+// server gives is refused before its first byte is written when the free
+// space of the folder's disk cannot hold it (downloadRoomNeeded). There is no
+// limit on the whole time, nor on how slowly bytes come; a transfer that
+// receives no byte for `stallLimit` fails. Throws UpdateError for a status
+// outside 2xx, a release too large, too little room, a stall, a network or
+// file failure; the folder is then removed.
 DownloadFolder downloadRelease(const std::string& url, std::string_view currentVersion, const DownloadEvents& events,
                                std::chrono::seconds stallLimit, std::uint64_t largestBytes,
                                const std::filesystem::path& tempParent = {});

@@ -8,10 +8,12 @@
 
 #include "update/archive_install.h"
 #include "test_support/scripted_http_server.h"
+#include "test_support/small_disk.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using corvana::test_support::SmallDisk;
 
 namespace corvana::update {
 namespace {
@@ -216,6 +218,77 @@ TEST_F(ReleaseDownload, FailuresLeaveNoFolderBehind) {
         }
         EXPECT_TRUE(tempIsEmpty()) << c.name;
         for (const auto& event : events) EXPECT_NE(event.kind, DownloadEvent::Kind::finished) << c.name;
+    }
+}
+
+// The stall rule is "no byte for the stall limit", however slowly they come.
+TEST_F(ReleaseDownload, ASlowDownloadGoesOnWhileBytesComeAndStallsOnlyWhenNoneDoes) {
+    const struct {
+        std::string name;
+        std::chrono::milliseconds gap;  // between bytes
+        std::string error;              // "" for a download that succeeds
+    } cases[] = {
+        {"a byte every 1.5 s (well under a byte a second)", 1500ms, ""},
+        {"a byte every 3 s", 3000ms, "the download stalled: nothing arrived for 2 s"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        ScriptedAnswer answer{200, "abcd"};
+        answer.pieceBytes = 1;
+        answer.pieceGap = c.gap;
+        const std::string path = "/slow/" + std::to_string(index++);
+        server_.answer(path, answer);
+        try {
+            const DownloadFolder release =
+                downloadRelease(server_.url(path), "1.1.0", [](const DownloadEvent&) {}, 2s, LARGEST_DOWNLOAD_BYTES, temp_);
+            EXPECT_EQ(c.error, "") << c.name << ": downloaded";
+            EXPECT_EQ(readFile(release.file()), "abcd") << c.name;
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
+        }
+        EXPECT_TRUE(tempIsEmpty()) << c.name;
+    }
+}
+
+// The download folder on a small disk: a release whose length is given is
+// refused before its body when it would not leave the reserve free; one
+// without a length fails at the write that finds the disk full.
+TEST_F(ReleaseDownload, AReleaseWithoutRoomOnTheDownloadDiskIsRefused) {
+    const SmallDisk disk(temp_ / "small", "20m");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.reason << "): run as root";
+    const std::string fits = sampleBytes(1024 * 1024);
+    const std::string large = sampleBytes(8 * 1024 * 1024);
+    const std::string overflowing = sampleBytes(24 * 1024 * 1024);
+    const struct {
+        std::string name;
+        ScriptedAnswer answer;
+        std::string error;  // "" for a download that succeeds
+    } cases[] = {
+        {"1 MiB with its length", {200, fits}, ""},
+        {"8 MiB with its length", {200, large}, "not enough free space on the disk of " + disk.folder.string()},
+        {"24 MiB without a length", {200, overflowing, false}, "cannot write the download: No space left on device"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/room/" + std::to_string(index++);
+        server_.answer(path, c.answer);
+        long long received = 0;
+        try {
+            const DownloadFolder release = downloadRelease(
+                server_.url(path), "1.1.0",
+                [&](const DownloadEvent& e) {
+                    if (e.kind == DownloadEvent::Kind::progress) received += e.length.value_or(0);
+                },
+                20s, LARGEST_DOWNLOAD_BYTES, disk.folder);
+            EXPECT_EQ(c.error, "") << c.name << ": downloaded";
+            EXPECT_EQ(fs::file_size(release.file()), c.answer.body.size()) << c.name;
+        } catch (const UpdateError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
+            if (c.answer.contentLength) {
+                EXPECT_EQ(received, 0) << c.name << ": refused before its body";
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(disk.folder)) << c.name;
     }
 }
 

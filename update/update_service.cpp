@@ -56,7 +56,7 @@ InstallOutcome UpdateService::downloadAndInstall(const DownloadEvents& events) {
     // The whole file is checked, and that it is the release announced,
     // before any of it is unpacked or run.
     const std::string comment =
-        verifyMinisignFile(release.fd(), update.download.signature, key_, settings_.largestDownload);
+        verifyMinisignFile(release.fd(), update.download.signature, key_, LARGEST_LEGACY_SIGNED_BYTES);
     requireReleaseComment(comment, {releaseFileName(update.download.url), update.version, update.platformKey});
 #ifdef _WIN32
     startWindowsInstaller(release.file(), release.folder(), settings_.arguments);
@@ -68,8 +68,8 @@ InstallOutcome UpdateService::downloadAndInstall(const DownloadEvents& events) {
     if (installed_) removeVersionFolder(installed_->folder);
     installed_.reset();
     // Unpacked from the file the check read, through the same descriptor.
-    installed_ =
-        installRelease(release.fd(), settings_.layout->root, update.version, settings_.layout->executableName);
+    installed_ = installRelease(release.fd(), settings_.layout->root, update.version,
+                                settings_.layout->executableName, settings_.unpack);
     if (settings_.reached) settings_.reached(InstallStep::unpacked);
     return InstallOutcome::installed;
 #endif

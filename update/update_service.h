@@ -51,6 +51,7 @@ struct UpdateSettings {
     std::chrono::milliseconds readyWait = READY_WAIT;
     std::filesystem::path tempParent;  // where downloads go; empty: the system's temporary folder
     std::uint64_t largestDownload = LARGEST_DOWNLOAD_BYTES;  // a larger release is refused
+    UnpackOptions unpack;                                    // what a release may unpack to
     std::function<void(InstallStep)> reached;  // told as each step is passed; none in the shipped program
 };
 

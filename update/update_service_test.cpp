@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -101,12 +102,12 @@ protected:
     fs::path oldExecutable() const { return root_ / "versions" / "1.1.0" / "corvana-desktop"; }
 
     // A gzip tar of a program folder holding `program` as corvana-desktop and a data file.
-    std::string releaseArchive(const std::string& program) {
+    std::string releaseArchive(const std::string& program, const std::string& data = "new data\n") {
         const fs::path folder = work_ / "release";
         fs::remove_all(folder);
         fs::create_directories(folder / "data");
         writeFile(folder / "corvana-desktop", program, EXECUTABLE);
-        writeFile(folder / "data" / "notes.txt", "new data\n");
+        writeFile(folder / "data" / "notes.txt", data);
         const fs::path archive = work_ / "release.tar.gz";
         run("tar -czf '" + archive.string() + "' -C '" + folder.string() + "' .");
         return readFile(archive);
@@ -114,10 +115,12 @@ protected:
 
     // The base64 of minisign's signature file of `bytes` under the key
     // `name`, its trusted comment naming the release as tools/release does.
-    std::string sign(std::string_view bytes, const char* name, const std::string& trustedComment = GENUINE_COMMENT) {
+    // (`legacy`: the legacy form, minisign -S -l).
+    std::string sign(std::string_view bytes, const char* name, const std::string& trustedComment = GENUINE_COMMENT,
+                     bool legacy = false) {
         const fs::path file = work_ / "signed";
         writeFile(file, bytes);
-        run(std::string(CORVANA_MINISIGN) + " -S -s '" + (*keys_ / name).string() + ".key' -m '" + file.string() +
+        run(std::string(CORVANA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s '" + (*keys_ / name).string() + ".key' -m '" + file.string() +
             "' -x '" + file.string() + ".minisig' -t '" + trustedComment + "'");
         return base64(readFile(file.string() + ".minisig"));
     }
@@ -234,6 +237,37 @@ TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheWholeFileIsSignedByTheKey) 
     }
 }
 
+// A legacy signature needs the whole file in memory: it is checked on a small
+// file only, whatever the download's own limit.
+TEST_F(UpdateServiceTest, ALegacySignatureIsCheckedOnlyOnASmallRelease) {
+    const std::string small = releaseArchive(GOOD_PROGRAM);
+    ASSERT_LE(small.size(), LARGEST_LEGACY_SIGNED_BYTES);
+    publish(small, sign(small, "update", GENUINE_COMMENT, true));
+    {
+        UpdateService service(settings());
+        ASSERT_TRUE(service.check(15s));
+        EXPECT_EQ(service.downloadAndInstall([](const DownloadEvent&) {}), InstallOutcome::installed);
+    }
+    fs::remove_all(newFolder());
+
+    std::mt19937 random(26);
+    std::string noise(LARGEST_LEGACY_SIGNED_BYTES + 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string large = releaseArchive(GOOD_PROGRAM, noise);
+    ASSERT_GT(large.size(), LARGEST_LEGACY_SIGNED_BYTES);
+    publish(large, sign(large, "update", GENUINE_COMMENT, true));
+    UpdateService service(settings());
+    ASSERT_TRUE(service.check(15s));
+    try {
+        service.downloadAndInstall([](const DownloadEvent&) {});
+        ADD_FAILURE() << "installed";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()), "the update's file is larger than " + std::to_string(LARGEST_LEGACY_SIGNED_BYTES) +
+                                             " bytes, the most that a signature of the legacy form (Ed) is checked on");
+    }
+    expectUntouched("a large release with a legacy signature");
+}
+
 TEST_F(UpdateServiceTest, NothingIsInstalledUnlessTheSignatureNamesTheReleaseAnnounced) {
     const std::string archive = releaseArchive(GOOD_PROGRAM);
     const std::string another = "the update's signature is for another release than the manifest announces: ";
@@ -324,14 +358,25 @@ TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
     EXPECT_EQ(currentTarget(), "versions/" + newFolder.filename().string());
     EXPECT_TRUE(fs::exists(oldExecutable()));  // until the new version cleans up
 
-    // The new version, once up, removes the old one and any half-unpacked folder.
+    EXPECT_EQ(fs::read_symlink(root_ / "previous"), "versions/1.1.0");
+
+    // The new version, once up, removes any half-unpacked folder and keeps the
+    // one it replaced, to go back to.
     fs::create_directories(root_ / "versions" / "1.3.0-broken" / "sub");
     const auto layout = findInstallLayout(newFolder / "corvana-desktop");
     ASSERT_TRUE(layout);
     UpdateSettings next = settings();
     next.layout = layout;
     UpdateService(next).removeStaleVersions();
-    EXPECT_EQ(versionFolders(), std::vector<std::string>{newFolder.filename().string()});
+    EXPECT_EQ(versionFolders(), (std::vector<std::string>{"1.1.0", newFolder.filename().string()}));
+
+    // Going back: `current` pointed where `previous` points. The old version
+    // then starts, and its clean-up removes the version it was updated to.
+    fs::create_symlink(fs::read_symlink(root_ / "previous"), root_ / "current.back");
+    fs::rename(root_ / "current.back", root_ / "current");
+    EXPECT_EQ(readFile(root_ / "current" / "corvana-desktop"), OLD_PROGRAM);
+    UpdateService(settings()).removeStaleVersions();
+    EXPECT_EQ(versionFolders(), std::vector<std::string>{"1.1.0"});
 }
 
 TEST_F(UpdateServiceTest, ANewVersionThatDoesNotReportIsRemovedAndTheRunningOneStaysCurrent) {

@@ -177,6 +177,9 @@ void DesktopUpdates::windowShown(std::optional<update::ReadyPipe> ready) {
             w->log("corvana-desktop: another copy is installing an update; unused versions are left for a later start");
         }
         for (const auto& folder : stale.removed) w->log("corvana-desktop: removed the unused version " + folder.string());
+        for (const auto& link : stale.strayLinks) {
+            w->log("corvana-desktop: removed the link " + link.string() + " that an interrupted update left");
+        }
     });
 }
 
