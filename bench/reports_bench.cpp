@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,7 @@ extern char** environ;
 
 #include "bench/bench_inputs.h"
 #include "bench/timing.h"
+#include "host/cli/figures_json.h"
 #include "intake/csv_table.h"
 #include "intake/dates.h"
 #include "intake/file_bytes.h"
@@ -48,7 +48,7 @@ extern char** environ;
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/weekly_document.h"
 #include "reports/weekly/weekly_figures.h"
-#include "workbench/figures_json.h"
+#include "test_support/read_file.h"
 
 namespace corvana::bench {
 namespace {
@@ -89,16 +89,9 @@ bool writeBytes(const fs::path& path, std::string_view bytes) {
     return static_cast<bool>(out);
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return std::move(ss).str();
-}
-
 // What every upload does with a file.
 CsvTable readTable(const fs::path& path) {
-    return parseCsvFile(TextBuffer(readBytes(path)), path.filename().string());
+    return parseCsvFile(TextBuffer(test_support::readFile(path)), path.filename().string());
 }
 
 // ---- child processes -------------------------------------------------------------

@@ -25,8 +25,8 @@
 #include "opinions/opinion_model.h"
 #include "opinions/opinion_state.h"
 #include "output/json_text.h"
-#include "output/message_json.h"
 #include "screen/fresh_copy.h"
+#include "test_support/fresh_snapshot.h"
 
 namespace {
 
@@ -115,12 +115,8 @@ struct PageMirror {
 // shows.
 void checkNothingStale(const OpinionModel& model, const OpinionSnapshot& shown, const PageMirror& page) {
     const auto fresh = FreshCopy<OpinionModel>::of(model);
-    const std::string got = messageToJsonText(shown);
-    const std::string expected = messageToJsonText(fresh->snapshot());
-    if (got != expected) {
-        std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
-        check(false, "the snapshot is the one a fresh model shows in the same state");
-    }
+    check(test_support::sameAsFresh(shown, fresh->snapshot()),
+          "the snapshot is the one a fresh model shows in the same state");
     OpinionPageUpdates updates;
     PageMirror whole;
     whole.apply(updates.whole(*fresh));

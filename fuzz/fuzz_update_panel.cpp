@@ -13,7 +13,6 @@
 // - the action and the update read back from their JSON.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "fuzz/fuzz_check.h"
 #include "output/message_json.h"
 #include "screen/fresh_copy.h"
+#include "test_support/fresh_snapshot.h"
 #include "update/panel/update_panel_json.h"
 #include "update/panel/update_panel_model.h"
 #include "update/panel/update_panel_state.h"
@@ -62,12 +62,8 @@ void checkSnapshot(const UpdatePanelSnapshot& s) {
 
 // The model shows what a fresh model in the same state shows.
 void checkNothingStale(const UpdatePanelModel& model, const UpdatePanelSnapshot& shown) {
-    const std::string got = messageToJsonText(shown);
-    const std::string expected = messageToJsonText(FreshCopy<UpdatePanelModel>::of(model)->snapshot());
-    if (got != expected) {
-        std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
-        check(false, "the snapshot is the one a fresh model shows in the same state");
-    }
+    check(test_support::sameAsFresh(shown, FreshCopy<UpdatePanelModel>::of(model)->snapshot()),
+          "the snapshot is the one a fresh model shows in the same state");
 }
 
 }  // namespace

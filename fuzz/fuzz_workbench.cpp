@@ -29,8 +29,8 @@
 #include "intake/recognition.h"
 #include "intake/user_error.h"
 #include "output/json_text.h"
-#include "output/message_json.h"
 #include "reports/daily/call_stats.h"
+#include "test_support/fresh_snapshot.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_model.h"
 #include "workbench/workbench_test_access.h"
@@ -180,12 +180,8 @@ std::string asReceived(std::string_view markup) {
 // state; on a difference both snapshots are printed.
 void checkNothingStale(const WorkbenchModel& model, const WorkbenchSnapshot& shown) {
     const auto fresh = WorkbenchTestAccess::freshCopy(model);
-    const std::string got = messageToJsonText(shown);
-    const std::string expected = messageToJsonText(fresh->snapshot());
-    if (got != expected) {
-        std::fprintf(stderr, "shown:\n%s\nfresh:\n%s\n", got.c_str(), expected.c_str());
-        check(false, "the snapshot is the one a fresh model shows in the same state");
-    }
+    check(test_support::sameAsFresh(shown, fresh->snapshot()),
+          "the snapshot is the one a fresh model shows in the same state");
     check(model.reportHtml() == fresh->reportHtml(), "the report markup is the one a fresh model shows");
 }
 

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "intake/csv_table.h"
 #include "intake/collator.h"
+#include "intake/csv_table.h"
 #include "reports/weekly/weekly_figures.h"
+#include "test_support/read_file.h"
 
 namespace corvana {
 namespace {
@@ -91,10 +91,7 @@ namespace {
 // same expected file).
 TEST(ZhCnCollator, ModelNamesOfAFixtureInExpectedOrder) {
     const std::string dir = std::string(CORVANA_SOURCE_DIR) + "/testdata/weekly/";
-    std::ifstream in(dir + "model_names.csv", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const CsvTable table = parseCsv(ss.str(), "model_names.csv");
+    const CsvTable table = parseCsv(test_support::readFile(dir + "model_names.csv"), "model_names.csv");
     const auto names = listModelNames(table, *makeZhCnCollator());
     std::ifstream expected(dir + "model_names_expected.json");
     ASSERT_TRUE(expected);

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "intake/decode.h"
+#include "test_support/read_file.h"
 #include "tools/dump_table.h"
 
 namespace corvana {
@@ -21,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path FIXTURES = fs::path(CORVANA_SOURCE_DIR) / "testdata" / "csv";
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot open " << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> fixtureNames() {
     std::vector<std::string> names;
@@ -42,11 +35,11 @@ std::vector<std::string> fixtureNames() {
 
 nlohmann::json expectedDump(const std::string& fixture) {
     const fs::path path = FIXTURES / "expected" / fs::path(fixture).replace_extension(".json");
-    return nlohmann::json::parse(readBytes(path));
+    return nlohmann::json::parse(test_support::readFile(path));
 }
 
 nlohmann::json dumpOf(const std::string& fixture) {
-    return dumpTable(readBytes(FIXTURES / fixture), fixture);
+    return dumpTable(test_support::readFile(FIXTURES / fixture), fixture);
 }
 
 class CsvFixtures : public ::testing::TestWithParam<std::string> {};
@@ -82,7 +75,7 @@ TEST(CsvFixtureRules, Gb18030WithItsMarkReadsAsUtf8WithBom) {
 }
 
 TEST(CsvFixtureRules, OneInvalidByteMakesTheWholeFileGb18030) {
-    const std::string bytes = readBytes(FIXTURES / "utf8_one_invalid_byte.csv");
+    const std::string bytes = test_support::readFile(FIXTURES / "utf8_one_invalid_byte.csv");
     ASSERT_FALSE(isStrictUtf8(bytes));
     // Not even the valid UTF-8 before the bad byte is kept as UTF-8.
     EXPECT_EQ(decodeCsvBytes(bytes), decodeGb18030(bytes));

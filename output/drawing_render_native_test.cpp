@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/png_test_support.h"
+#include "test_support/png_image.h"
 
 namespace corvana {
 namespace {

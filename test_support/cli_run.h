@@ -1,6 +1,6 @@
 #pragma once
-// Runs corvana-report in-process for the command-line tests.
-#include <fstream>
+// Runs corvana-report in-process, for the tests of the command line and of
+// what it loads (its modules, the page it serves).
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,13 +23,6 @@ inline CliResult run(std::vector<std::string> args) {
     std::ostringstream out, err;
     const int code = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
     return {code, out.str(), err.str()};
-}
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 }  // namespace corvana::cli

@@ -6,8 +6,8 @@
 
 #include "host/cli/cli.h"
 #include "host/cli/cli_workbench.h"
+#include "host/cli/figures_json.h"
 #include "intake/user_error.h"
-#include "workbench/figures_json.h"
 
 namespace corvana::cli {
 namespace {

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include "host/cli/cli.h"
-#include "host/cli/cli_test_support.h"
+#include "test_support/cli_run.h"
+#include "test_support/read_file.h"
 
 namespace corvana::cli {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(CliDaily, WritesTheDocumentToTheGivenPath) {
     const CliResult r = run(dailyArgs("2025-11-03", {"-o", target.string()}));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, target.string() + "\n");
-    const std::string doc = readText(target);
+    const std::string doc = test_support::readFile(target);
     EXPECT_EQ(doc.rfind("<!doctype html><html><head><meta charset=\"utf-8\"><title>2025/11/3</title><style>\n", 0), 0u);
     EXPECT_NE(doc.find("</style></head><body><article class=\"feishu-report daily-report\" "
                        "data-copy-revision=\"daily-copy-v2\"><div class=\"report-title\"><strong>2025/11/3</strong>"),

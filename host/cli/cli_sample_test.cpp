@@ -6,9 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/cli/cli_test_support.h"
 #include "intake/dates.h"
 #include "samples/sample_files.h"
+#include "test_support/cli_run.h"
+#include "test_support/read_file.h"
 
 namespace corvana::cli {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(CliSample, WritesTodaysFilesIntoANewFolder) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const fs::path path = dir / expected[i].fileName;
         listing += path.string() + "\n";
-        const std::string bytes = readText(path.string());
+        const std::string bytes = test_support::readFile(path.string());
         EXPECT_TRUE(bytes == expected[i].bytes || bytes == expectedAfter[i].bytes) << path;
     }
     EXPECT_EQ(r.out, listing);
@@ -64,8 +65,8 @@ TEST_F(CliSample, ReplacesFilesInAnExistingFolder) {
     { std::ofstream(root / "other.txt") << "kept"; }
     const CliResult r = run({"sample", root.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(readText((root / name).string()), "old");
-    EXPECT_EQ(readText((root / "other.txt").string()), "kept");
+    EXPECT_NE(test_support::readFile((root / name).string()), "old");
+    EXPECT_EQ(test_support::readFile((root / "other.txt").string()), "kept");
 }
 
 TEST_F(CliSample, Refusals) {

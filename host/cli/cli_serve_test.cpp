@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "test_support/child_process.h"
-#include "host/cli/cli_test_support.h"
 #include "host/resources/page_resources.h"
 #include "host/server/page_server_test_support.h"
+#include "test_support/child_process.h"
+#include "test_support/cli_run.h"
 
 
 namespace corvana::cli {

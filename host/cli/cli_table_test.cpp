@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/cli/cli.h"
-#include "host/cli/cli_test_support.h"
+#include "test_support/cli_run.h"
 
 namespace corvana::cli {
 namespace {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "host/cli/cli.h"
-#include "host/cli/cli_test_support.h"
+#include "test_support/cli_run.h"
+#include "test_support/read_file.h"
 
 namespace corvana::cli {
 namespace {
@@ -41,7 +42,7 @@ TEST(CliWeekly, JsonOfProposedWeek) {
           std::pair{afterSalesArgs({"--json"}), "cli_after_sales_expected.json"}}) {
         const CliResult r = run(args);
         EXPECT_EQ(r.code, 0) << r.err << r.out;
-        const auto expected = nlohmann::ordered_json::parse(readText(fixture(expectedFile)));
+        const auto expected = nlohmann::ordered_json::parse(test_support::readFile(fixture(expectedFile)));
         EXPECT_EQ(r.out, expected.dump() + "\n") << expectedFile;
         EXPECT_EQ(r.err, "");
     }
@@ -175,7 +176,7 @@ TEST_F(CliWeeklyDocument, WritesDocumentWithCharts) {
         const CliResult r = run(args);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, path + "\n");
-        const std::string html = readText(path);
+        const std::string html = test_support::readFile(path);
         EXPECT_EQ(html.rfind("<!doctype html><html><head><meta charset=\"utf-8\"><title>", 0), 0u);
         EXPECT_NE(html.find(c.title), std::string::npos);
         EXPECT_EQ(count(html, "<img src=\"data:image/png;base64,iVBORw0KGgo"), c.images);

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "host/cli/parallel_read.h"
 #include "intake/decode.h"
 #include "intake/user_error.h"
+#include "test_support/read_file.h"
 
 namespace corvana::cli {
 namespace {
@@ -25,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path FIXTURES = fs::path(CORVANA_SOURCE_DIR) / "testdata" / "csv";
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // What an upload makes of the bytes: the table's file name, headers and
 // cells, or the refusal.
@@ -98,7 +91,7 @@ TEST_F(CsvFile, EveryFixtureReadsAsItsBytesUpload) {
     const auto paths = fixtures();
     ASSERT_GT(paths.size(), 10u);
     for (const fs::path& path : paths) {
-        EXPECT_EQ(readOf(path.string()), uploadOf(bytesOf(path), path.filename().string())) << path;
+        EXPECT_EQ(readOf(path.string()), uploadOf(test_support::readFile(path), path.filename().string())) << path;
     }
 }
 
@@ -146,7 +139,7 @@ TEST_F(CsvFile, FileCutShortWhileInUseEndsWithAMessage) {
     std::ofstream(file, std::ios::binary) << content;
     const CsvTable table = readCsvFile(file.string());
     EXPECT_EQ(table.cell(0, 1), "回访\"记录");
-    EXPECT_EQ(bytesOf(file), content);
+    EXPECT_EQ(test_support::readFile(file), content);
     EXPECT_EXIT(
         {
             ::truncate(file.c_str(), 0);

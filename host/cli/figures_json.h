@@ -1,9 +1,9 @@
 #pragma once
-// The figures of the daily and weekly reports as JSON text, in the one shape
-// that `corvana-report daily|weekly --json` prints and the WebAssembly exports
-// hand to the page. Every record's fields appear under their own names and in
-// the record's order. Compact, on one line; bytes that are not UTF-8 (which
-// only arguments can carry) come out as U+FFFD.
+// The figures of the daily and weekly reports as JSON text, the shape that
+// `corvana-report daily|weekly --json` prints (and that the differential tests
+// and the reports benchmark read). Every record's fields appear under their
+// own names and in the record's order. Compact, on one line; bytes that are
+// not UTF-8 (which only arguments can carry) come out as U+FFFD.
 #include <string>
 #include <vector>
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/cli/cli_test_support.h"
 #include "host/cli/parallel_read.h"
 #include "intake/user_error.h"
+#include "test_support/cli_run.h"
 
 namespace corvana::cli {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/cli/cli_test_support.h"
+#include "test_support/read_file.h"
 
 namespace corvana::cli {
 namespace {
@@ -51,7 +51,7 @@ protected:
         const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
         command += " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(out.string()), readText(err.string())};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_support::readFile(out), test_support::readFile(err)};
     }
 
     // The program copied alone into the test's folder, without its modules.

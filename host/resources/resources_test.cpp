@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/cli/cli_test_support.h"
 #include "host/resources/media_type.h"
 #include "host/resources/page_resources.h"
+#include "test_support/read_file.h"
 
 namespace corvana::host {
 namespace {
@@ -74,7 +74,7 @@ TEST(Decompress, EveryFixtureFileComesBackByteForByte) {
     std::set<std::string> embedded;
     for (const Resource& r : pageResources()) {
         embedded.insert(std::string(r.path));
-        EXPECT_EQ(decompress(r), cli::readText(FIXTURE_PAGE + std::string(r.path))) << r.path;
+        EXPECT_EQ(decompress(r), test_support::readFile(FIXTURE_PAGE + std::string(r.path))) << r.path;
         EXPECT_EQ(r.mediaType, mediaTypeOf(r.path));
     }
     EXPECT_EQ(embedded, files);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
+
+#include "test_support/read_file.h"
 
 namespace corvana {
 namespace {
@@ -29,13 +29,6 @@ DailyReport sampleReport() {
     };
     d.rosterPeopleCount = 3;
     return d;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // The golden file is laid out one element per line for reading; the element
@@ -73,7 +66,7 @@ std::vector<std::string> tableRows(const std::string& html, int n) {
 
 TEST(DailyDocument, MatchesTheHandCheckedGolden) {
     const std::string golden =
-        unindent(readText(std::string(CORVANA_SOURCE_DIR) + "/testdata/daily/golden_article.html"));
+        unindent(test_support::readFile(std::string(CORVANA_SOURCE_DIR) + "/testdata/daily/golden_article.html"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(renderDailyReport(sampleReport()), golden);
 }

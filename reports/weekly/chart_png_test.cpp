@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "output/drawing_render.h"
-#include "output/png_test_support.h"
 #include "reports/weekly/chart_drawing.h"
 #include "reports/weekly/classification.h"
+#include "test_support/png_image.h"
 
 namespace corvana {
 namespace {

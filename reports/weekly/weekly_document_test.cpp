@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "reports/weekly/weekly_document.h"
+#include "test_support/read_file.h"
 
 namespace corvana {
 namespace {
@@ -179,11 +179,7 @@ TEST(WeeklyDocument, GoldenDocuments) {
     for (const auto& [name, html] : cases) {
         const std::string path = std::string(CORVANA_SOURCE_DIR) + "/testdata/weekly/golden_" + name;
         if (std::getenv("CORVANA_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << html;
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << path;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        EXPECT_EQ(html, ss.str()) << name;
+        EXPECT_EQ(html, test_support::readFile(path)) << name;
     }
 }
 
