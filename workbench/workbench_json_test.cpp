@@ -2,13 +2,12 @@
 #include "workbench/workbench_json.h"
 
 #include <gtest/gtest.h>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "intake/collator.h"
 #include "output/drawing_json.h"
 #include "output/message_json.h"
+#include "test_support/read_file.h"
 
 namespace corvana {
 namespace {
@@ -147,9 +146,7 @@ TEST(WorkbenchPageUpdates, CarryTheMarkupOnlyWhenItsRevisionChanges) {
         {SourceKind::dailyLfp, "lfp.csv"},            {SourceKind::dailyFaultRepair, "fault_repair.csv"}};
     std::vector<json> seen;
     for (const auto& [slot, name] : files) {
-        std::ifstream in(dir + name, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        FinishSlotLoad load{{name, 0, false, std::move(bytes), {}}, slot, ReportMode::daily};
+        FinishSlotLoad load{{name, 0, false, test_support::readFile(dir + name), {}}, slot, ReportMode::daily};
         seen.push_back(json::parse(updates.after(model, model.dispatch(std::move(load)))));
     }
     ASSERT_TRUE(model.snapshot().preview) << "the fixture's date is in its roster";

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +14,7 @@
 
 #include "intake/collator.h"
 #include "output/message_json.h"
+#include "test_support/read_file.h"
 #include "workbench/workbench_json.h"
 #include "workbench/workbench_test_access.h"
 
@@ -23,10 +22,7 @@ namespace corvana {
 namespace {
 
 std::string readFixture(const std::string& relative) {
-    std::ifstream in(std::string(CORVANA_SOURCE_DIR) + "/testdata/" + relative, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_support::readFile(std::string(CORVANA_SOURCE_DIR) + "/testdata/" + relative);
 }
 
 const Collator& zhCn() {
