@@ -6,7 +6,8 @@
 # - zlib is linked in (wine has a zlib1.dll of its own, a clean Windows none);
 # - corvana_update_windows: the update facility on WinHTTP, libgcrypt and zlib;
 # - corvana_resources_windows: the page table's reading (zlib: no brotli for Windows here);
-# - cmake/windows_desktop.cmake, when it is there, adds corvana-desktop.exe.
+# - cmake/windows_desktop.cmake, when it is there, adds corvana-desktop.exe,
+#   and cmake/windows/installer.cmake its installer.
 set(_mingw_root /usr/x86_64-w64-mingw32)
 # Static archives are preferred to import libraries (.dll.a) wherever both
 # are there: the shipped DLLs are named by their import library below.
@@ -103,4 +104,5 @@ if(CORVANA_TESTS)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_desktop.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/installer.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/wine_tests.cmake)

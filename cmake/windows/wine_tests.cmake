@@ -68,3 +68,39 @@ if(TARGET corvana-desktop)
 endif()
 find_program(CORVANA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_test(NAME windows_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh ${CORVANA_OBJDUMP} ${_checked})
+
+# - e2e_windows_installer: installer/corvana.nsi's installers of a stand-in
+#   program (installer/stand_in_program_main.cpp) as 1.1.0 and 1.2.0, and a
+#   1.3.0 that stops once its files are copied, to be killed there: installed,
+#   updated in passive mode (under an X server of its own) after the running
+#   program ends, killed, and uninstalled.
+add_executable(stand_in_program installer/stand_in_program_main.cpp)
+set(_installers ${CMAKE_BINARY_DIR}/installer_tests)
+set(_setups "")
+foreach(_case "1.1.0" "1.2.0" "1.3.0:TEST_STOP_AT_COPIED")
+  string(REGEX REPLACE ":.*" "" _version "${_case}")
+  set(_defines "")
+  if(_case MATCHES ":(.*)")
+    set(_defines "-D${CMAKE_MATCH_1}")
+  endif()
+  set(_folder ${_installers}/program-${_version})
+  set(_setup ${_installers}/corvana_${_version}_x64-setup.exe)
+  add_custom_command(OUTPUT ${_setup}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_folder}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:stand_in_program> ${_folder}/corvana-desktop.exe
+    COMMAND ${CMAKE_COMMAND} -E echo_append ${_version} > ${_folder}/version.txt
+    COMMAND ${CORVANA_INSTALLER_COMMAND} -DVERSION=${_version} -DPROGRAM_DIR=${_folder} -DOUTFILE=${_setup}
+            ${_defines} ${CORVANA_INSTALLER_SCRIPT}
+    DEPENDS stand_in_program ${CORVANA_INSTALLER_SCRIPT}
+    COMMENT "Building the test installer of ${_version}"
+    VERBATIM)
+  list(APPEND _setups ${_setup})
+endforeach()
+add_custom_target(corvana_test_installers ALL DEPENDS ${_setups})
+find_program(XVFB_EXECUTABLE Xvfb REQUIRED)
+add_test(NAME e2e_windows_installer
+         COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows_installer.test.mjs
+                 ${_installers})
+set_tests_properties(e2e_windows_installer PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
