@@ -8,12 +8,20 @@
 // slow client: a connection that has not sent a request's complete headers
 // within the header deadline is closed however slowly it trickles bytes, and
 // an answer goes out as fast as its client takes it, however long that lasts,
-// but a client that takes no byte of it for the progress deadline is closed.
-// One address holds at most a cap of connections: a connection beyond it
-// takes the place of that address's longest-waiting connection that is not in
-// the middle of an answer (idle, or with a request only partly sent), and is
-// closed only when there is none. Beyond the cap in all, a connection is
-// closed at once. A route (below) can keep a request waiting for an answer
+// but a client that takes no byte of it for the progress deadline, counted
+// from the last byte it took, is closed. Requests sent one after another on a
+// connection without waiting are answered in order.
+//
+// The server holds a cap of connections in all and one address at most a cap
+// of its own. A newcomer beyond either takes the place of the connection that
+// has made no progress the longest among those that may give way: one idle
+// after an answer, one with a request only partly sent, one whose client has
+// taken no byte of its answer lately. A new connection, one whose request is
+// whole, and one whose answer a route still owes never give way. When none
+// may, the newcomer waits, unread, for a place (its address's for the place
+// deadline; in all, in the system's queue of connections), and is answered
+// then; the connections of its address are told meanwhile to close after
+// their answers. A route (below) can keep a request waiting for an answer
 // that another event gives later, without holding up the loop, and can answer
 // with a part of a file, which is read in pieces beside the loop as the client
 // takes them.
@@ -51,6 +59,9 @@ struct ServerLimits {
     // How long a client may take no byte of a response; a response that keeps
     // moving has no deadline.
     std::chrono::milliseconds progressDeadline{60000};
+    // How long a newcomer beyond its address's cap waits for a place, unread;
+    // then it is closed.
+    std::chrono::milliseconds placeDeadline{10000};
     std::size_t connectionsPerAddress = CONNECTIONS_PER_ADDRESS;
     std::size_t connections = 512;  // open connections in all
 };
@@ -61,6 +72,7 @@ struct HttpRequest {
     std::string target;  // the path and the query, as sent
     std::vector<std::pair<std::string, std::string>> headers;  // in the order sent
     std::string body;
+    std::string client;  // the client's address, e.g. "192.0.2.7"
 
     // The first value of the header `name` (any case); "" when it is absent.
     std::string_view header(std::string_view name) const;
@@ -87,9 +99,10 @@ private:
     std::uint64_t offset_, length_;
 };
 
-// A route's answer. The server adds the security headers, Content-Length and
-// Connection; to a HEAD request no body is sent, and a Content-Length the
-// route gives stays.
+// A route's answer. The server adds the security headers, the date,
+// Content-Length and Connection, and leaves out a header whose value holds a
+// control character; to a HEAD request no body is sent, and a Content-Length
+// the route gives stays.
 struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -115,6 +128,10 @@ public:
     // Whether the client closed its connection before the answer (so that the
     // work for it can stop); from any thread.
     bool clientGone() const;
+    // Runs `stop` on the server's thread as soon as the client goes (at once
+    // when it has gone already), so that the work for it ends then; once. Call
+    // on the server's thread.
+    void onClientGone(std::function<void()> stop);
 
 private:
     std::shared_ptr<State> state_;
@@ -131,7 +148,17 @@ struct RouteOptions {
     // The answer to a longer one, after which the connection closes; without
     // it, the server's own plain 413.
     std::optional<HttpResponse> bodyTooLarge;
+    // The form of the answers the server writes itself to the route's
+    // requests (an unreadable request, a route that dropped its answer), given
+    // the status and a short Chinese message; without it, plain text.
+    std::function<HttpResponse(int status, std::string_view message)> ownAnswer;
 };
+
+// The server's own plain-text answer of `status` (400, 404, 405, 413, 416,
+// 431, 500, 503): a short Chinese message.
+HttpResponse plainAnswer(int status);
+// The message of that answer, e.g. "请求无法识别。" for 400.
+std::string_view ownMessage(int status);
 
 class PageServer {
 public:

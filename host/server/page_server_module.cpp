@@ -1,5 +1,6 @@
 // The page server module: PageServer behind the C interface of
 // host/modules/module_interface.h, built as a shared module with its event loop.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -20,7 +21,10 @@ struct CorvanaPageServer {
     CorvanaPageServer(std::vector<corvana::host::Resource> files, const std::optional<std::string>& rewriteService,
                       const std::optional<std::string>& desktopDir, const corvana::host::ServerLimits& limits)
         : resources(std::move(files)), server(resources, limits) {
-        corvana::host::serveRewriteService(server, rewriteService);
+        // A client address may have half its connections waiting for the service.
+        corvana::host::RewriteProxyLimits proxyLimits;
+        proxyLimits.transfersPerAddress = std::max<std::size_t>(1, limits.connectionsPerAddress / 2);
+        corvana::host::serveRewriteService(server, rewriteService, proxyLimits);
         corvana::host::routeReleaseFolder(server, desktopDir);
     }
     std::vector<corvana::host::Resource> resources;

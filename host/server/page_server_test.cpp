@@ -272,7 +272,7 @@ TEST(PageServer, RefusesUnreadableRequestsAndCloses) {
         {"NOT A REQUEST\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nX-Big: " + std::string(20'000, 'a') + "\r\n\r\n", 431},
-        {"POST / HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n", 413},
+        {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n", 413},
     };
     for (const auto& c : cases) {
         TestConnection connection(server.port());
@@ -452,63 +452,75 @@ TEST(PageServer, ANewConnectionTakesThePlaceOfItsAddressLongestWaiting) {
 }
 
 // A connection in the middle of an answer never gives way: when all of an
-// address's are, its next connection is closed unanswered, until one ends.
-// Beyond the cap in all, a connection is closed whatever its address.
+// address's are, its newcomer waits, unread and never reset, and is answered
+// once one ends; one that waits past the place deadline is closed. Beyond the
+// cap in all, a newcomer waits in the system's queue until a place frees.
 TEST(PageServer, ConnectionsInTheMiddleOfAnAnswerKeepTheirPlace) {
     std::mutex lock;
     std::vector<PendingAnswer> owed;
     ServerLimits limits;
     limits.connectionsPerAddress = 2;
     limits.connections = 3;
+    limits.placeDeadline = 1500ms;
     const RunningPageServer server(pageResources(), limits, [&](PageServer& s) {
         s.route("/api/slow", [&](HttpRequest, PendingAnswer answer) {
             const std::lock_guard guard(lock);
             owed.push_back(std::move(answer));
         });
     });
+    const auto answerAll = [&] {
+        const std::lock_guard guard(lock);
+        for (auto& answer : owed) answer.answer({200, {}, "done"});
+        owed.clear();
+    };
+    const auto owedCount = [&] {
+        const std::lock_guard guard(lock);
+        return owed.size();
+    };
     std::vector<TestConnection> busy;
     for (int i = 0; i < 2; ++i) {
         busy.emplace_back(server.port(), "127.0.0.2");
         ASSERT_TRUE(busy.back().send(TestConnection::requestText("GET", "/api/slow")));
     }
-    for (auto start = Clock::now(); Clock::now() - start < 5s; std::this_thread::sleep_for(10ms)) {
-        const std::lock_guard guard(lock);
-        if (owed.size() == 2) break;
-    }
-    TestConnection refused(server.port(), "127.0.0.2");
-    refused.send(TestConnection::requestText("GET", "/"));
-    EXPECT_FALSE(refused.receive());
-    EXPECT_TRUE(refused.closedWithin(2s));
+    for (auto start = Clock::now(); Clock::now() - start < 5s && owedCount() < 2;) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(owedCount(), 2u);
 
-    {
-        TestConnection third(server.port(), "127.0.0.3");  // the last place in all
-        ASSERT_TRUE(third.request("GET", "/"));
-        TestConnection beyondAll(server.port(), "127.0.0.4");
-        beyondAll.send(TestConnection::requestText("GET", "/"));
-        EXPECT_FALSE(beyondAll.receive());
-        EXPECT_TRUE(beyondAll.closedWithin(2s));
-    }
+    // Past the place deadline: closed unanswered.
+    TestConnection tooLate(server.port(), "127.0.0.2");
+    ASSERT_TRUE(tooLate.send(TestConnection::requestText("GET", "/")));
+    EXPECT_FALSE(tooLate.receive(false, 1000ms));
+    EXPECT_TRUE(tooLate.closedWithin(2s));
 
-    {
-        const std::lock_guard guard(lock);
-        for (auto& answer : owed) answer.answer({200, {}, "done"});
-    }
+    // Within it: answered once a place frees.
+    TestConnection newcomer(server.port(), "127.0.0.2");
+    ASSERT_TRUE(newcomer.send(TestConnection::requestText("GET", "/about")));
+    EXPECT_FALSE(newcomer.receive(false, 300ms));
+    answerAll();
     for (auto& connection : busy) {
         const auto res = connection.receive();
         ASSERT_TRUE(res);
         EXPECT_EQ(res->body, "done");
     }
-    // Idle again, the first gives way to a newcomer from its address (once
-    // the third's place in all is free).
-    bool served = false;
-    for (const auto start = Clock::now(); !served && Clock::now() - start < 5s;) {
-        TestConnection newcomer(server.port(), "127.0.0.2");
-        served = newcomer.request("GET", "/about").has_value();
-        if (!served) std::this_thread::sleep_for(20ms);
+    const auto served = newcomer.receive();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, fixtureFile("/about.html"));
+
+    // The cap in all: three connections owed an answer; a fourth from another
+    // address waits until one is answered.
+    std::vector<TestConnection> all;
+    for (const std::string address : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        all.emplace_back(server.port(), address);
+        ASSERT_TRUE(all.back().send(TestConnection::requestText("GET", "/api/slow")));
     }
-    EXPECT_TRUE(served);
-    const bool firstClosed = busy[0].closedWithin(1s), secondClosed = busy[1].closedWithin(1s);
-    EXPECT_NE(firstClosed, secondClosed);
+    for (auto start = Clock::now(); Clock::now() - start < 5s && owedCount() < 3;) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(owedCount(), 3u);
+    TestConnection beyondAll(server.port(), "127.0.0.6");
+    ASSERT_TRUE(beyondAll.send(TestConnection::requestText("GET", "/")));
+    EXPECT_FALSE(beyondAll.receive(false, 300ms));
+    answerAll();
+    const auto late = beyondAll.receive();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->body, fixtureFile("/index.html"));
 }
 
 // A call centre behind one address (a reverse proxy, NAT): 100 browsers on

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "host/resources/media_type.h"
+#include "host/server/http_negotiation.h"
 #include "intake/user_error.h"
 
 namespace corvana::host {
@@ -24,13 +25,7 @@ namespace {
 
 constexpr std::string_view RELEASE_FOLDER_PATH_PREFIX = "/desktop/";
 
-constexpr std::string_view PLAIN_TEXT = "text/plain; charset=utf-8";
-
-HttpResponse plain(int status, std::string text) {
-    return {status, {{"Content-Type", std::string(PLAIN_TEXT)}}, std::move(text)};
-}
-
-HttpResponse notFound() { return plain(404, "404 Not Found\n"); }
+HttpResponse notFound() { return plainAnswer(404); }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -137,17 +132,9 @@ RangeAsked rangeAsked(std::string_view header, std::uint64_t size, ByteRange& ra
 }
 
 // The file's time of change as HTTP writes dates, e.g. "Tue, 03 Jun 2025 08:00:00 GMT".
-std::string httpDate(std::time_t time) {
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[40];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return text;
-}
-
 HttpResponse answer(const fs::path& root, const HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
-        HttpResponse refusal = plain(405, "405 Method Not Allowed\n");
+        HttpResponse refusal = plainAnswer(405);
         refusal.headers.emplace_back("Allow", "GET, HEAD");
         return refusal;
     }
@@ -155,7 +142,7 @@ HttpResponse answer(const fs::path& root, const HttpRequest& request) {
     fs::path file;
     switch (resolve(root, path.substr(RELEASE_FOLDER_PATH_PREFIX.size()), file)) {
         case Resolution::Malformed:
-            return plain(400, "400 Bad Request\n");
+            return plainAnswer(400);
         case Resolution::NotFound:
             return notFound();
         case Resolution::Found:
@@ -173,14 +160,15 @@ HttpResponse answer(const fs::path& root, const HttpRequest& request) {
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::string modified = httpDate(status.st_mtime);
     // A download resumed with If-Range gets a part only of the file it began
-    // with; a file changed since comes whole.
+    // with; a file changed since comes whole. A range is a GET's only: HEAD
+    // describes the whole file.
     const std::string_view ifRange = request.header("If-Range");
     ByteRange part{0, size};
-    const RangeAsked asked = ifRange.empty() || ifRange == modified ? rangeAsked(request.header("Range"), size, part)
-                                                                     : RangeAsked::Whole;
+    const bool ranged = request.method == "GET" && (ifRange.empty() || ifRange == modified);
+    const RangeAsked asked = ranged ? rangeAsked(request.header("Range"), size, part) : RangeAsked::Whole;
     if (asked == RangeAsked::Unsatisfiable) {
         ::close(fd);
-        HttpResponse refusal = plain(416, "416 Range Not Satisfiable\n");
+        HttpResponse refusal = plainAnswer(416);
         refusal.headers.emplace_back("Accept-Ranges", "bytes");
         refusal.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return refusal;

@@ -129,15 +129,22 @@ TEST_F(ReleaseFolderRoute, AnswersASingleRange) {
         EXPECT_EQ(get->status, c.status) << c.range;
         EXPECT_EQ(get->header("Content-Range"), c.contentRange) << c.range;
         EXPECT_EQ(get->header("Accept-Ranges"), "bytes") << c.range;
-        if (c.status == 416) continue;
+        if (c.status == 416) {
+            const auto head = fetch(server.port(), "HEAD", target, {{"Range", c.range}});
+            ASSERT_TRUE(head) << c.range;
+            EXPECT_EQ(head->status, 200) << c.range;
+            continue;
+        }
         EXPECT_TRUE(get->body == INSTALLER.substr(c.first, c.length)) << c.range;
         EXPECT_EQ(get->header("Content-Length"), std::to_string(c.length)) << c.range;
         EXPECT_EQ(get->header("Content-Type"), "application/octet-stream") << c.range;
 
+        // A range is a GET's: HEAD describes the whole file.
         const auto head = fetch(server.port(), "HEAD", target, {{"Range", c.range}});
         ASSERT_TRUE(head) << c.range;
-        EXPECT_EQ(head->status, c.status) << c.range;
-        EXPECT_EQ(head->header("Content-Length"), std::to_string(c.length)) << c.range;
+        EXPECT_EQ(head->status, 200) << c.range;
+        EXPECT_EQ(head->header("Content-Length"), std::to_string(size)) << c.range;
+        EXPECT_FALSE(head->has("Content-Range")) << c.range;
     }
 
     // A download resumed with If-Range gets the part while the file is the
@@ -193,7 +200,7 @@ TEST_F(ReleaseFolderRoute, PathsNeverLeaveTheFolder) {
         ASSERT_TRUE(reply) << c.target;
         EXPECT_EQ(reply->status, c.status) << c.target;
         EXPECT_EQ(reply->body.find("secret"), std::string::npos) << c.target;
-        if (c.status != 200) EXPECT_NE(reply->body.find(std::to_string(c.status)), std::string::npos) << c.target;
+        if (c.status != 200) EXPECT_EQ(reply->body, plainAnswer(c.status).body) << c.target;
     }
     const auto post = fetch(server.port(), "POST", "/desktop/latest.json");
     ASSERT_TRUE(post);
@@ -218,7 +225,7 @@ TEST_F(ReleaseFolderRoute, WithoutAFolderDesktopPathsAreNotFoundAndOthersGetTheP
     const auto next = connection.request("GET", "/desktop/latest.json");
     ASSERT_TRUE(next);
     EXPECT_EQ(next->status, 404);
-    EXPECT_EQ(next->body, "404 Not Found\n");
+    EXPECT_EQ(next->body, "没有这个文件。\n");
 
     const auto page = fetch(server.port(), "GET", "/weekly/report");
     ASSERT_TRUE(page);

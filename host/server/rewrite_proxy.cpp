@@ -1,8 +1,10 @@
 #include "host/server/rewrite_proxy.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
@@ -29,6 +31,7 @@ constexpr std::string_view BODY_TOO_LARGE = "请求内容过大，改写服务�
 constexpr std::string_view ANSWER_TOO_LARGE = "改写服务的应答过大，已放弃。";
 constexpr std::string_view ANSWER_UNREADABLE = "改写服务的应答无法读取。";
 constexpr std::string_view UNREACHABLE = "服务器暂时无法连接改写服务。";
+constexpr std::string_view BUSY = "改写服务正忙，请稍后再试。";
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -97,7 +100,8 @@ void checkServiceUrl(const std::string& url) {
 
 // One request on its way to the service and back.
 struct Transfer {
-    Transfer(std::string body, PendingAnswer answer) : requestBody(std::move(body)), answer(std::move(answer)) {}
+    Transfer(std::string body, PendingAnswer answer, std::string client)
+        : requestBody(std::move(body)), answer(std::move(answer)), client(std::move(client)) {}
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
@@ -113,6 +117,8 @@ struct Transfer {
     bool answerTooLarge = false;
     char curlError[CURL_ERROR_SIZE] = {};
     PendingAnswer answer;
+    const std::string client;  // its address
+    std::uint64_t id = 0;      // told apart from a later transfer with the same handle
 };
 
 // A socket of libcurl's that the event loop watches for it. The descriptor
@@ -159,7 +165,6 @@ private:
         return 0;
     }
     static std::size_t onAnswerBytes(char* bytes, std::size_t size, std::size_t count, void* context);
-    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     void watch(curl_socket_t fd, int what);
     void waitFor(const std::shared_ptr<Watch>& watch, asio::posix::stream_descriptor::wait_type type);
@@ -168,6 +173,8 @@ private:
     // answers the transfers that have finished.
     void act(curl_socket_t fd, int events);
     void finish(CURL* easy, CURLcode result);
+    // The transfer of `easy`, off libcurl's list and the counts.
+    std::unique_ptr<Transfer> take(CURL* easy);
 
     asio::io_context& loop_;
     const std::string serviceUrl_;
@@ -176,6 +183,8 @@ private:
     std::optional<asio::steady_timer> timer_;
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
+    std::unordered_map<std::string, std::size_t> byClient_;  // transfers of each client address
+    std::uint64_t nextId_ = 0;
     bool closed_ = false;
 };
 
@@ -183,7 +192,12 @@ void RewriteProxy::forward(HttpRequest request, PendingAnswer answer) {
     if (closed_) return;  // the server is closing: the client has gone
     const std::optional<std::string_view> contentType = headerSent(request, "Content-Type");
     const std::optional<std::string_view> accessCode = headerSent(request, ACCESS_CODE_HEADER);
-    auto transfer = std::make_unique<Transfer>(std::move(request.body), std::move(answer));
+    const std::size_t clientTransfers = byClient_.contains(request.client) ? byClient_.at(request.client) : 0;
+    if (transfers_.size() >= limits_.transfers || clientTransfers >= limits_.transfersPerAddress) {
+        logFailure(transfers_.size() >= limits_.transfers ? "too many requests under way" : "too many requests under way from one address");
+        return answer.answer(jsonError(503, BUSY));
+    }
+    auto transfer = std::make_unique<Transfer>(std::move(request.body), std::move(answer), std::move(request.client));
     transfer->answerLimit = limits_.answerBodyLimit;
     transfer->easy = curl_easy_init();
     CURL* easy = transfer->easy;
@@ -220,16 +234,38 @@ void RewriteProxy::forward(HttpRequest request, PendingAnswer answer) {
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.answerBodyLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RewriteProxy::onAnswerBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RewriteProxy::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
         logFailure("cannot start a transfer");
         return transfer->answer.answer(jsonError(502, UNREACHABLE));
     }
+    PendingAnswer& owed = transfer->answer;
+    transfer->id = nextId_;
+    ++byClient_[transfer->client];
     transfers_.emplace(easy, std::move(transfer));
+    // A client that hangs up ends its transfer then, whatever libcurl waits for.
+    owed.onClientGone([this, easy, id = nextId_++] {
+        const auto found = transfers_.find(easy);
+        if (closed_ || found == transfers_.end() || found->second->id != id) return;  // over already
+        curl_multi_remove_handle(multi_, easy);
+        take(easy);
+    });
+}
+
+std::unique_ptr<Transfer> RewriteProxy::take(CURL* easy) {
+    const auto found = transfers_.find(easy);
+    if (found == transfers_.end()) return nullptr;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    transfers_.erase(found);
+    if (--byClient_[transfer->client] == 0) byClient_.erase(transfer->client);
+    // The bodies of a burst are given back to the system once none is under way.
+    if (transfers_.empty()) {
+        asio::post(loop_, [this] {
+            if (!closed_ && transfers_.empty()) malloc_trim(0);
+        });
+    }
+    return transfer;
 }
 
 std::size_t RewriteProxy::onAnswerBytes(char* bytes, std::size_t size, std::size_t count, void* context) {
@@ -241,12 +277,6 @@ std::size_t RewriteProxy::onAnswerBytes(char* bytes, std::size_t size, std::size
     }
     transfer.answerBody.append(bytes, length);
     return length;
-}
-
-// A transfer whose client has hung up ends at once (libcurl asks at least
-// once a second).
-int RewriteProxy::onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(context)->answer.clientGone() ? 1 : 0;
 }
 
 void RewriteProxy::watch(curl_socket_t fd, int what) {
@@ -309,10 +339,8 @@ void RewriteProxy::act(curl_socket_t fd, int events) {
 
 void RewriteProxy::finish(CURL* easy, CURLcode result) {
     curl_multi_remove_handle(multi_, easy);
-    const auto found = transfers_.find(easy);
-    if (found == transfers_.end()) return;
-    const std::unique_ptr<Transfer> transfer = std::move(found->second);
-    transfers_.erase(found);
+    const std::unique_ptr<Transfer> transfer = take(easy);
+    if (!transfer) return;
 
     if (result == CURLE_OK) {
         long status = 0;
@@ -328,7 +356,6 @@ void RewriteProxy::finish(CURL* easy, CURLcode result) {
         if (mediaType != nullptr) response.headers.emplace_back("Content-Type", mediaType);
         return transfer->answer.answer(std::move(response));
     }
-    if (result == CURLE_ABORTED_BY_CALLBACK) return;  // the client has gone: nobody to answer
     if (result == CURLE_OPERATION_TIMEDOUT) {
         logFailure("no answer within " + std::to_string(limits_.answerDeadline.count()) + " ms");
         return transfer->answer.answer(jsonError(504, noAnswerWithin(static_cast<int>(limits_.answerDeadline.count()))));
@@ -347,6 +374,7 @@ void RewriteProxy::close() {
     closed_ = true;
     for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
     transfers_.clear();  // their clients have gone with the server's connections
+    byClient_.clear();
     curl_multi_cleanup(multi_);
     multi_ = nullptr;
     watches_.clear();
@@ -357,7 +385,7 @@ void RewriteProxy::close() {
 
 void serveRewriteService(PageServer& server, const std::optional<std::string>& serviceUrl,
                          RewriteProxyLimits limits) {
-    RouteOptions options{limits.requestBodyLimit, jsonError(413, BODY_TOO_LARGE)};
+    RouteOptions options{limits.requestBodyLimit, jsonError(413, BODY_TOO_LARGE), jsonError};
     if (!serviceUrl) {
         server.route(
             std::string(REWRITE_PATH),

@@ -12,8 +12,9 @@
 // libcurl's multi interface, so a request waiting for the service holds no
 // thread and the page's files are served meanwhile.
 //
-// The server's own failures reach the page as a fixed Chinese {error}; their
-// cause goes to standard error, one line each.
+// A request whose client hangs up ends its transfer at once. The server's own
+// failures and refusals reach the page as a fixed Chinese {error}; their cause
+// goes to standard error, one line each.
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -33,6 +34,10 @@ struct RewriteProxyLimits {
     // passed on (502 beyond).
     std::size_t requestBodyLimit = 4 << 20;
     std::size_t answerBodyLimit = 16 << 20;
+    // Requests forwarded and not yet answered, in all and from one client
+    // address; a request beyond either gets 503.
+    std::size_t transfers = 64;
+    std::size_t transfersPerAddress = 16;
 };
 
 // Answers POST /api/q9-rewrite on `server`: forwarded to `serviceUrl` (the

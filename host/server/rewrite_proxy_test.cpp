@@ -333,8 +333,10 @@ TEST(RewriteProxy, ASilentServiceIsRetriedByThePage) {
 // own answer.
 TEST(RewriteProxy, ServesThePageWhileRequestsWaitForTheService) {
     Upstream upstream(hold);
-    const RunningPageServer server = proxyTo(upstream.url());
     constexpr int HELD = 20;
+    RewriteProxyLimits limits;
+    limits.transfersPerAddress = HELD;  // all from one address
+    const RunningPageServer server = proxyTo(upstream.url(), limits);
     std::vector<TestConnection> waiting;
     for (int i = 0; i < HELD; ++i) {
         waiting.emplace_back(server.port());
