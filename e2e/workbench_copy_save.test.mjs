@@ -33,6 +33,7 @@ import {
   weeklyArgs,
   withWorkbench,
   useServedPage,
+  waitUntil,
 } from './workbench_page.mjs';
 
 const env = useServedPage();
@@ -141,7 +142,7 @@ test('a copy and a save pressed while the pictures are drawn wait for them, and 
     await page.locator('.generate-button').click();
     // The report's text and tables are shown while its pictures are drawn.
     await reportElement(page).waitFor();
-    while ((await pictures.drawn()) < k.charts) await page.waitForTimeout(20);
+    await waitUntil(`the chart worker to hold ${k.charts} pictures`, async () => (await pictures.drawn()) >= k.charts);
     assert.equal(await reportElement(page).locator('img').count(), 0);
 
     let saved = null;
@@ -154,7 +155,7 @@ test('a copy and a save pressed while the pictures are drawn wait for them, and 
 
     await pictures.release();
     await copyButton(page).filter({ hasText: COPIED }).waitFor();
-    while (!saved) await page.waitForTimeout(20);
+    await waitUntil('the save', () => saved);
     const sources = await reportElement(page).locator('img').evaluateAll((images) => images.map((i) => i.src));
     assert.equal(sources.length, k.charts);
     const pictureSources = (html) => [...html.matchAll(/<img src="([^"]*)"/g)].map((m) => m[1]);

@@ -151,6 +151,17 @@ export async function generateWeeklyReport(page, kind, { stats, details } = {}) 
   await chartsShown(page, k.charts);
 }
 
+// Waits until `check()` (which may be async) holds, looking again every 20 ms,
+// and fails with what it waited for after `limitMs`: long enough for a
+// loaded machine of two processors.
+export async function waitUntil(what, check, limitMs = 30_000) {
+  const until = Date.now() + limitMs;
+  while (!await check()) {
+    if (Date.now() > until) throw new Error(`waited ${limitMs / 1000} s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // Makes the chart workers hold every picture they draw until the test
 // releases them: returns, once the page is open, { drawn(): the pictures held
 // so far, release() }, each a promise. Call before the page opens

@@ -24,6 +24,7 @@ import {
   slotCard,
   useServedPage,
   withWorkbench,
+  waitUntil,
 } from './workbench_page.mjs';
 
 const env = useServedPage();
@@ -62,7 +63,7 @@ test('a daily file read while a weekly tool is shown gives the report on the way
     await page.getByRole('button', { name: '交付周报' }).click();
     await page.getByText('交付数据统计表', { exact: true }).waitFor();
     await held.release();
-    while (!await held.delivered()) await page.waitForTimeout(20);
+    await waitUntil('the long list\'s last byte to reach its reader', () => held.delivered());
     // The load finishes in the same task as its last chunk: two frames later
     // the core has the list, still in the weekly tool.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

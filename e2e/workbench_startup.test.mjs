@@ -1,11 +1,25 @@
 // The workbench page starting in Chromium against the served page: the daily
-// tool with empty slots, and a message instead of a blank page when the core's
-// WebAssembly module cannot be loaded.
+// tool with empty slots, a message instead of a blank page when the core's
+// WebAssembly module cannot be loaded, and the page's own session taking over
+// from a worker that dies.
 // Usage: node e2e/workbench_startup.test.mjs [corvana-report]
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { test } from 'node:test';
 
-import { keepScreenshot, openWorkbench, useServedPage, withWorkbench } from './workbench_page.mjs';
+import {
+  alertText,
+  DAILY_DIR,
+  DAILY_SLOTS,
+  holdFileReads,
+  keepScreenshot,
+  loadFile,
+  openWorkbench,
+  slotCard,
+  useServedPage,
+  waitUntil,
+  withWorkbench,
+} from './workbench_page.mjs';
 
 const env = useServedPage();
 
@@ -33,6 +47,31 @@ test('a module that cannot be loaded leaves a message, not a blank page', async 
     // The failed request is the only complaint.
     assert.ok(problems.length > 0 && problems.every((p) => p.startsWith('console error: Failed to load resource')), problems);
     await keepScreenshot(page, 'start-module-failed');
+  } finally {
+    await context.close();
+  }
+});
+
+test('a workbench worker that dies fails the load it held with the failure text, and the page\'s own session answers after', async () => {
+  const roster = DAILY_SLOTS[0];
+  let held;
+  const { context, page, problems } = await openWorkbench(env, {
+    prepare: async (p) => { held = await holdFileReads(p, roster.file); },
+  });
+  try {
+    const card = slotCard(page, roster.title);
+    await card.locator('input[type="file"]').setInputFiles(path.join(DAILY_DIR, roster.file));
+    await waitUntil('the roster\'s read to start', async () => (await held.waiting()) > 0);
+    const worker = page.workers().find((w) => w.url().includes('workbench_worker'));
+    assert.ok(worker, 'the workbench\'s session is in a worker');
+    assert.equal(await worker.evaluate(() => globalThis.heldFileReads.waiting()), 1, 'the worker reads the roster');
+
+    await worker.evaluate(() => void setTimeout(() => { throw new Error('the workbench worker stops'); }));
+    await alertText(page).filter({ hasText: '处理失败，请重试' }).waitFor();
+    await held.release();
+    await loadFile(page, roster.title, path.join(DAILY_DIR, roster.file));
+    assert.equal(await alertText(page).count(), 0);
+    assert.ok(problems.length > 0 && problems.every((p) => /session failed|the workbench worker stops/.test(p)), problems);
   } finally {
     await context.close();
   }

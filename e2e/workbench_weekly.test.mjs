@@ -126,7 +126,9 @@ for (const kind of Object.keys(WEEKLY_KINDS)) {
       await page.locator('.generate-button').click();
       await reportElement(page).waitFor();
       await loadFile(page, k.detailsTitle, k.details);
-      assert.equal(await page.locator('#report-preview').count(), 0);
+      // The card showed this file before the load as well: the report's going
+      // is what tells that the load has been answered.
+      await page.locator('#report-preview').waitFor({ state: 'detached' });
       assert.equal(await page.locator('.dashboard').count(), 0);
       assert.equal(await alertText(page).count(), 0);
     }));
