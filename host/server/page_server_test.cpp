@@ -164,6 +164,10 @@ TEST(PageServer, HeadersOfEveryResponse) {
         EXPECT_EQ(res->header("Content-Security-Policy"), policy) << c.method << " " << c.path;
         EXPECT_EQ(res->header("X-Content-Type-Options"), "nosniff") << c.method << " " << c.path;
         EXPECT_EQ(res->header("Cache-Control"), c.cacheControl) << c.method << " " << c.path;
+        // "Fri, 18 Dec 2026 09:30:00 GMT"
+        const std::string date = res->header("Date");
+        EXPECT_EQ(date.size(), 29u) << date;
+        EXPECT_TRUE(date.ends_with(" GMT") && date[3] == ',') << date;
     }
 }
 
