@@ -4,7 +4,7 @@
 // report element is selected on screen and copied with the browser's copy
 // command instead, and the selection is cleared again.
 //
-// The page keeps a report's off-screen parts out of layout (theme.css), and
+// The page keeps a report's off-screen parts out of layout (report_preview.css), and
 // the browser leaves the text of such parts out of innerText and out of a
 // copied selection: both are read while the preview region is marked as
 // being copied, which lays out all of it.
@@ -16,7 +16,7 @@ function reportElement(regionId: string, selector: string): HTMLElement | null {
   return document.getElementById(regionId)?.querySelector<HTMLElement>(selector) ?? null;
 }
 
-// The preview region's mark while it is copied (theme.css).
+// The preview region's mark while it is copied (report_preview.css).
 const COPYING_CLASS = 'is-copying';
 
 function whileCopying<T>(regionId: string, read: () => T): T {
