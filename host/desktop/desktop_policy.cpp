@@ -23,7 +23,9 @@ HostPath hostPathOf(std::string_view url, std::string_view origin) {
     std::string_view rest = url.substr(origin.size());
     if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return {};
     rest = rest.substr(0, rest.find('#'));
-    return {true, rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest)};
+    std::string path = rest.starts_with('/') ? "" : "/";
+    path += rest;
+    return {true, path};
 }
 
 NavigationDecision decideNavigation(std::string_view url, std::string_view origin, std::string_view serverBaseUrl) {
