@@ -23,33 +23,47 @@ export const DESKTOP = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'bu
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long the tests wait for progress before they give up, sized for a CI
+// machine of two cores busy with a build beside them (a load of 7 and more):
+// a program's start, to its window or its page (WebKit's processes start
+// with it), and one step of the page once it runs. A wait ends as soon as
+// what it waits for is there; these are the bounds of a stall.
+export const START_MS = 60000;
+export const STEP_MS = 30000;
+
 // Retries `probe` every `every` ms until it gives a value other than
-// undefined/false/null, for up to `ms`.
-export async function until(probe, ms = 15000, what = 'the condition', every = 50) {
+// undefined/false/null, for up to `ms`; a timeout names what was waited for.
+export async function until(probe, ms = STEP_MS, what = 'the condition', every = 50) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await probe();
     if (value !== undefined && value !== false && value !== null) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) throw new Error(`timed out after ${ms / 1000} s waiting for ${what}`);
     await sleep(every);
   }
 }
 
 // ---- the X server and the host's surroundings -----------------------------------
 
-// An X server of 1920 × 1080 on a display number it chooses.
+// An X server of 1920 × 1080 on a display number it chooses, once it says
+// which: it writes the number when it accepts connections.
 export async function startXvfb() {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   let text = '';
+  let timer;
   const display = await new Promise((resolve, reject) => {
     server.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) resolve(`:${text.trim()}`);
     });
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it gave its display`)));
+    timer = setTimeout(() => {
+      server.kill('SIGKILL');
+      reject(new Error(`Xvfb gave no display number within ${START_MS / 1000} s`));
+    }, START_MS);
+  }).finally(() => clearTimeout(timer));
   return { display, stop: () => server.kill() };
 }
 
@@ -114,13 +128,14 @@ function processesIn(home) {
 }
 
 async function endProcessesIn(home) {
-  for (let round = 0; round < 50; round++) {
+  const end = Date.now() + STEP_MS;
+  for (;;) {
     const pids = processesIn(home);
     if (pids.length === 0) return;
+    if (Date.now() > end) throw new Error(`processes still running in ${home} after ${STEP_MS / 1000} s: ${pids.join(', ')}`);
     pids.forEach(killProcess);
     await sleep(100);
   }
-  throw new Error(`processes still running in ${home}: ${processesIn(home).join(', ')}`);
 }
 
 // ---- the window from outside ---------------------------------------------------------
@@ -318,7 +333,7 @@ export async function startDriver(env, { target } = {}) {
     if (json.value?.error) throw new Error(`${method} ${url}: ${json.value.error}: ${json.value.message}`);
     return json.value;
   };
-  await until(() => call('GET', '/status').then((s) => s.ready, () => false), 10000, 'the WebDriver');
+  await until(() => call('GET', '/status').then((s) => s.ready, () => false), START_MS, "WebKit's WebDriver ready on its port");
   const created = await call('POST', '/session', {
     capabilities: {
       alwaysMatch: { 'webkitgtk:browserOptions': { binary: DESKTOP, args: ['--automation'] } },
@@ -337,6 +352,22 @@ export async function startDriver(env, { target } = {}) {
     url: () => call('GET', `${s}/url`),
     navigate: (url) => call('POST', `${s}/url`, { url }),
     title: () => call('GET', `${s}/title`),
+    // Waits until `element` (as a script returned it) stands still: its box
+    // the same for five frames in a row. The page scrolls smoothly to what it
+    // brings into view, and a click aimed while the page moves can miss.
+    standsStill: (element, what) => until(() => call('POST', `${s}/execute/async`, {
+      script: `const [element, done] = arguments;
+        const box = () => JSON.stringify(element.getBoundingClientRect());
+        const first = box();
+        let frames = 0;
+        const next = () => {
+          if (box() !== first) done(false);
+          else if (++frames === 5) done(true);
+          else requestAnimationFrame(next);
+        };
+        requestAnimationFrame(next);`,
+      args: [element],
+    }), STEP_MS, `${what} standing still`),
     screenshot: async (file) => {
       mkdirSync(path.dirname(file), { recursive: true });
       writeFileSync(file, Buffer.from(await call('GET', `${s}/screenshot`), 'base64'));

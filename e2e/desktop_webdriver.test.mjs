@@ -13,7 +13,9 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { ARTIFACT_DIR, DAILY_DIR, makeHome, sleep, startDriver, startXvfb, until } from './desktop_host.mjs';
+import {
+  ARTIFACT_DIR, DAILY_DIR, makeHome, START_MS, startDriver, startXvfb, STEP_MS, until,
+} from './desktop_host.mjs';
 
 const DAILY_FILES = [
   ['满意度回访班表', 'roster.csv'],
@@ -34,7 +36,7 @@ before(async () => {
   home = makeHome();
   driver = await startDriver(home.env(x.display));
   s = driver.session;
-  await until(() => s.execute("return document.querySelector('.file-card') !== null"), 20000, 'the workbench');
+  await until(() => s.execute("return document.querySelector('.file-card') !== null"), START_MS, 'the workbench');
 });
 
 after(async () => {
@@ -104,7 +106,7 @@ test('the six daily files give the report, and its save lands in the download fo
     await s.sendKeys(inputs[index], path.join(DAILY_DIR, file));
     await until(
       () => s.execute("return [...document.querySelectorAll('.file-card')].some((c) => c.textContent.includes(arguments[0] + ' · '))", file),
-      15000,
+      STEP_MS,
       `${file} loaded`,
     );
   }
@@ -112,34 +114,34 @@ test('the six daily files give the report, and its save lands in the download fo
     const field = [...document.querySelectorAll('label')].find((l) => l.textContent.includes('日报日期')).querySelector('input');
     field.value = '2025-11-03';
     field.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await until(() => s.execute("return document.querySelector('#report-preview .feishu-report') !== null"), 15000, 'the report');
+  await until(() => s.execute("return document.querySelector('#report-preview .feishu-report') !== null"), STEP_MS, 'the report');
   await s.screenshot(path.join(ARTIFACT_DIR, 'desktop_daily_report.png'));
 
   const save = await s.execute(`
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '下载HTML' && b.offsetParent);
     button.scrollIntoView({ block: 'center', behavior: 'instant' });
     return button;`);
-  await sleep(300);
+  await s.standsStill(save, 'the save button');
   await s.click(Object.values(save)[0]);
-  const first = await until(() => existsSync(home.downloads) && readdirSync(home.downloads).find((n) => n.endsWith('.html')), 15000, 'the saved report');
+  const first = await until(() => existsSync(home.downloads) && readdirSync(home.downloads).find((n) => n.endsWith('.html')), STEP_MS, 'the saved report');
   await s.click(Object.values(save)[0]);
   const names = await until(() => {
     const all = readdirSync(home.downloads).filter((n) => n.endsWith('.html')).sort();
     return all.length === 2 ? all : undefined;
-  }, 15000, 'the second save');
+  }, STEP_MS, 'the second save');
   assert.deepEqual(names, [first, first.replace(/\.html$/, ' (1).html')].sort());
-  await until(() => readFileSync(path.join(home.downloads, first), 'utf8').includes('</html>'), 5000, 'the whole file');
+  await until(() => readFileSync(path.join(home.downloads, first), 'utf8').includes('</html>'), STEP_MS, 'the whole file');
 });
 
 // The X clipboard read from outside the program, in one format; undefined
-// while its owner does not offer that format.
+// while its owner does not offer that format (or gives no answer in time).
 function clipboard(format) {
   try {
     return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', format], {
       env: { ...process.env, DISPLAY: x.display },
       encoding: 'utf8',
       stdio: ['ignore', 'pipe', 'ignore'],
-      timeout: 5000,
+      timeout: STEP_MS,
     });
   } catch {
     return undefined;
@@ -191,9 +193,9 @@ test('a copy puts the report on the X clipboard as HTML and as text, also by the
   const buttonText = () => s.execute('return arguments[0].textContent.trim()', copy);
   const copyCommands = () => s.execute('return window.copyCommands');
   assert.equal(await buttonText(), COPY);
-  await sleep(300);
+  await s.standsStill(copy, 'the copy button');
   await s.click(Object.values(copy)[0]);
-  await until(async () => (await buttonText()) === COPIED, 10000, 'the copied mark');
+  await until(async () => (await buttonText()) === COPIED, STEP_MS, 'the copied mark');
   // The clipboard took the entry without the copy command: the HTML is the
   // page's document as WebKit writes it (its body, each element's styles
   // resolved inline), the plain text exactly the report's visible text.
@@ -213,7 +215,10 @@ test('a copy puts the report on the X clipboard as HTML and as text, also by the
   assert.equal(clipboard('UTF8_STRING'), BEFORE);
   await s.execute("navigator.clipboard.write = () => Promise.reject(new DOMException('refused', 'NotAllowedError'))");
   await s.click(Object.values(copy)[0]);
-  await until(() => clipboard('UTF8_STRING') !== BEFORE, 10000, 'the second copy on the clipboard');
+  await until(() => {
+    const text = clipboard('UTF8_STRING');
+    return text !== undefined && text !== BEFORE;
+  }, STEP_MS, 'the second copy on the clipboard');
   assert.deepEqual(await copyCommands(), [['copy', true]]);
   await clipboardBesideReport();
   assert.equal(await s.execute('return String(window.getSelection())'), '', 'the selection is cleared again');
@@ -224,7 +229,7 @@ test('a copy puts the report on the X clipboard as HTML and as text, also by the
 test('the installer link opens the system browser at the server and the window stays', async () => {
   const link = await s.find('a.desktop-download');
   await s.click(link);
-  const opened = await until(() => (home.opened().length ? home.opened() : undefined), 10000, 'xdg-open');
+  const opened = await until(() => (home.opened().length ? home.opened() : undefined), STEP_MS, 'the link handed to xdg-open');
   assert.deepEqual(opened, ['https://corvana.invalid/desktop/releases/v1.1.0/corvana_1.1.0_x64-setup.exe']);
   assert.equal(await s.url(), 'corvana://app/index.html');
   assert.equal(existsSync(home.downloads) && readdirSync(home.downloads).some((n) => n.endsWith('.exe')), false);
@@ -249,7 +254,7 @@ test('the bridge answers no document but the page: neither a data: nor an about:
 
   // The page, loaded again, is answered again.
   await s.navigate('corvana://app/index.html');
-  await until(() => s.execute("return document.querySelector('.file-card') !== null"), 20000, 'the workbench');
+  await until(() => s.execute("return document.querySelector('.file-card') !== null"), START_MS, 'the workbench');
   const version = await s.executeAsync(`
     const done = arguments[arguments.length - 1];
     corvanaHost.invoke('version').then(done, (e) => done(e.message));`);

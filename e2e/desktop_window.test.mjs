@@ -7,7 +7,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  ARTIFACT_DIR, captureWindow, DESKTOP, findWindow, makeHome, savePng, sleep, startXvfb, until, windowGeometry, xdotool,
+  ARTIFACT_DIR, captureWindow, DESKTOP, findWindow, makeHome, savePng, START_MS, startXvfb, STEP_MS, until, windowGeometry,
+  xdotool,
 } from './desktop_host.mjs';
 
 let x;
@@ -36,7 +37,7 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
     } catch {
       return undefined;
     }
-  }, 20000, 'the window').catch((error) => {
+  }, START_MS, 'the window').catch((error) => {
     // What the host said by then, and whether it still runs.
     const running = host.exitCode === null && host.signalCode === null;
     const state = running ? 'still running' : `ended (${host.exitCode ?? host.signalCode})`;
@@ -45,7 +46,7 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
   const geometry = await until(() => {
     const g = windowGeometry(x.display, id);
     return g.width === 1440 ? g : undefined;
-  }, 5000, 'the window at its size');
+  }, STEP_MS, 'the window at its size');
   assert.deepEqual(geometry, { x: (1920 - 1440) / 2, y: (1080 - 900) / 2, width: 1440, height: 900, title: '岚枢' });
 
   // The workbench is drawn in it: the page's accent colour somewhere in it,
@@ -62,18 +63,19 @@ test('the window "岚枢" opens centred at 1440 × 900 and keeps at least 1100 �
     return accent > 100;
   };
   try {
-    await until(orangePixels, 30000, "the workbench's orange in the window", 500);
+    await until(orangePixels, START_MS, "the workbench's orange in the window", 500);
   } finally {
     if (shot) savePng(path.join(ARTIFACT_DIR, 'desktop_window.png'), shot);
   }
 
+  // Made smaller than its minimum (the X server has no window manager to
+  // refuse it), the window takes its minimum again once it learns of the
+  // resize: it ends at 1100 × 720, not where it was.
   xdotool(x.display, 'windowsize', id, '800', '600');
-  // The window asks for its minimum again as soon as it learns of the resize.
-  await sleep(300);
   await until(() => {
     const g = windowGeometry(x.display, id);
-    return g.width >= 1100 && g.height >= 720;
-  }, 5000, 'the window back at 1100 × 720 or more');
+    return g.width === 1100 && g.height === 720;
+  }, STEP_MS, 'the window shrunk to 800 × 600 back at its minimum 1100 × 720');
   xdotool(x.display, 'windowsize', id, '1600', '1000');
-  await until(() => windowGeometry(x.display, id).width === 1600, 5000, 'the window grown to 1600 wide');
+  await until(() => windowGeometry(x.display, id).width === 1600, STEP_MS, 'the window grown to 1600 wide');
 });

@@ -13,6 +13,10 @@ import { pathToFileURL } from 'node:url';
 const [cli, src] = process.argv.slice(2);
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
+// Chromium's start and one document's load, given time for a CI machine of
+// two cores busy with a build beside it; it is usually done in a second or two.
+const DUMP_MS = 90000;
+
 function dumpDom(file) {
   const profile = mkdtempSync(join(tmpdir(), 'corvana-chromium-'));
   try {
@@ -20,7 +24,10 @@ function dumpDom(file) {
       '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       `--user-data-dir=${profile}`, '--dump-dom', pathToFileURL(file).href,
-    ], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 60000 });
+    ], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: DUMP_MS });
+  } catch (error) {
+    if (error.code !== 'ETIMEDOUT') throw error;
+    throw new Error(`Chromium printed no DOM of ${file} within ${DUMP_MS / 1000} s`);
   } finally {
     rmSync(profile, { recursive: true, force: true });
   }

@@ -69,7 +69,11 @@ function installFakeHost(page) {
 }
 
 const hostCalls = (page) => page.evaluate(() => window.fakeHost.calls().map((c) => c.operation));
-const waitForCall = (page, operation) => page.waitForFunction((op) => window.fakeHost.waiting(op), operation);
+// Waits until the page has called the host's `operation` and waits for its answer.
+const waitForCall = (page, operation) =>
+  page.waitForFunction((op) => window.fakeHost.waiting(op), operation).catch((error) => {
+    throw new Error(`the page did not call corvanaHost.invoke('${operation}'): ${error.message}`);
+  });
 const settle = (page, operation, value, events) =>
   page.evaluate(([op, v, e]) => window.fakeHost.settle(op, v, e), [operation, value, events]);
 const UPDATE = { version: '1.2.0', currentVersion: '1.1.0', date: '2026-12-01T08:00:00Z', body: '修复', rawJson: {} };
