@@ -323,11 +323,17 @@ export async function startDriver(env, { target } = {}) {
   let log = '';
   driver.stderr.on('data', (d) => (log += d));
   const base = `http://127.0.0.1:${port}`;
+  // Every command is answered within START_MS (a new session starts the host);
+  // a driver that stalls is named with the command it left unanswered.
   const call = async (method, url, body) => {
     const res = await fetch(base + url, {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(START_MS),
+    }).catch((error) => {
+      if (error.name !== 'TimeoutError') throw error;
+      throw new Error(`${method} ${url}: WebKit's WebDriver gave no answer within ${START_MS / 1000} s`);
     });
     const json = await res.json();
     if (json.value?.error) throw new Error(`${method} ${url}: ${json.value.error}: ${json.value.message}`);
