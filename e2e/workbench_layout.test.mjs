@@ -1,17 +1,25 @@
 // The workbench's layout in Chromium against the served page: the two panels
-// side by side above 900 px and stacked at 900 px or less, and a printed
-// report without the frame around it.
+// side by side above 900 px and stacked at 900 px or less, a printed report
+// without the frame around it, and a long detail table laid out only where it
+// is seen yet drawn as one table.
 // Usage: node e2e/workbench_layout.test.mjs [corvana-report]
 import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
 
 import {
+  chartsShown,
   cliJson,
   generateWeeklyReport,
   keepScreenshot,
   landmarks,
+  loadFile,
   reportElement,
+  scratchDir,
+  switchTool,
   useServedPage,
+  WEEKLY_KINDS,
   weeklyArgs,
   withWorkbench,
 } from './workbench_page.mjs';
@@ -74,4 +82,49 @@ test('the workbench sits in a main landmark between the top bar, the navigation 
     // Nothing of the frame moved into the main landmark or out of it.
     const inMain = await page.evaluate(() => [...document.querySelector('main').children].map((e) => e.className));
     assert.deepEqual(inMain, ['hero shell', 'workspace shell', 'dashboard shell', 'report-shell shell', 'hidden-canvas', 'hidden-canvas']);
+  }));
+
+// The delivery call list with its complaint (the first row) called `copies`
+// times more, each with an order number and VIN of its own.
+function manyComplaints(copies) {
+  const [header, complaint, ...rest] = readFileSync(WEEKLY_KINDS.delivery.details, 'utf8').trimEnd().split('\n');
+  const more = Array.from({ length: copies }, (_, i) => complaint.replace(/^[^,]*,/, `${9000 + i},`).replace(',VIN0,', `,VINC${i},`));
+  const file = path.join(scratchDir('layout'), 'many_complaints.csv');
+  writeFileSync(file, `${[header, complaint, ...more, ...rest].join('\n')}\n`);
+  return file;
+}
+
+test('a long detail table is laid out only where it is seen, and is drawn as the whole table would be', () =>
+  withWorkbench(env, {}, async ({ page }) => {
+    const k = WEEKLY_KINDS.delivery;
+    await switchTool(page, k.tool);
+    await loadFile(page, k.statsTitle, k.stats);
+    await loadFile(page, k.detailsTitle, manyComplaints(70));
+    await page.locator('.generate-button').click();
+    await chartsShown(page, k.charts);
+    const complaints = reportElement(page).locator('.table-scroll').filter({ has: page.locator('.detail-table') }).first();
+    const rowsIn = (block) => block.evaluate((b) => [...b.querySelectorAll('tbody')].map((body) => body.rows.length));
+    assert.deepEqual(await rowsIn(complaints), [20, 20, 20, 11], 'the first 20 rows in the table, the others in parts of 20');
+    // With the table at the top of the window, its first rows are laid out
+    // and its last part is not (the browser decides at a rendering step).
+    await complaints.evaluate((block) => block.scrollIntoView({ block: 'start', behavior: 'instant' }));
+    await page.waitForFunction(() => {
+      const block = document.querySelector('.table-scroll:has(.detail-rows)');
+      const parts = block.querySelectorAll('.detail-rows');
+      const seen = (element) => element.checkVisibility({ contentVisibilityAuto: true });
+      return seen(block.querySelector(':scope > table')) && !seen(parts[parts.length - 1].firstElementChild);
+    }, null, { timeout: 10_000 });
+
+    // Laid out whole, as a copy lays it out: the same pixels as the rows in one table.
+    await page.locator('.report-shell').evaluate((shell) => shell.classList.add('is-copying'));
+    const split = await complaints.screenshot();
+    await complaints.evaluate((block) => {
+      const table = block.querySelector(':scope > table');
+      for (const part of [...block.querySelectorAll('.detail-rows')]) {
+        table.tBodies[0].append(...part.querySelector('tbody').rows);
+        part.remove();
+      }
+    });
+    assert.deepEqual(await rowsIn(complaints), [71]);
+    assert.ok(split.equals(await complaints.screenshot()), 'the parts look as the whole table');
   }));

@@ -4,16 +4,20 @@
 import { useId, useLayoutEffect, useRef } from 'preact/hooks';
 import type { PreviewView, WorkbenchAction } from '../generated/workbench_messages';
 import { showMarkup, type ShownMarkup } from './report_markup';
+import { splitLongTables } from './report_rows';
 
 // The report's markup, put into the page only when its revision changes: a
 // keystroke elsewhere re-renders the preview but leaves the report's elements
 // (hundreds of thousands of characters for a large week) as they are; and
-// then only its blocks that changed (report_markup.ts).
+// then only its blocks that changed (report_markup.ts), a long table split
+// into parts laid out only where they are seen (report_rows.ts).
 function ReportMarkup({ revision, html }: { revision: string; html: string }) {
   const holder = useRef<HTMLDivElement>(null);
   const shown = useRef<ShownMarkup>({ markup: '' });
   useLayoutEffect(() => {
-    if (holder.current) shown.current = showMarkup(holder.current, shown.current, html);
+    if (!holder.current) return;
+    shown.current = showMarkup(holder.current, shown.current, html);
+    splitLongTables(holder.current);
   }, [revision]); // a revision names its markup
   return <div ref={holder} class="report-body" />;
 }
