@@ -317,12 +317,12 @@ for (const c of weeklyCases) {
       assert.equal(wb.snapshot.preview.title, figures.title);
       assert.equal(wb.snapshot.dashboard.cards[0].label, '外呼量');
 
-      // The command's document without its pictures is the session's before the charts arrive.
+      // A save asked for before the charts arrive is held for them.
       assert.ok(document.html, document.refusal);
       const images = document.html.match(/<img [^>]*>/g) ?? [];
       assert.equal(images.length, KINDS[c.kind].images);
       for (const image of images) assert.ok(image.startsWith('<img src="data:image/png;base64,'), image);
-      assert.equal(wb.exportDocument(), document.html.replace(/<img [^>]*>/g, ''));
+      assert.deepEqual(wb.dispatch({ type: 'downloadReportHtml' }).effects, []);
 
       // The generation asks for a scroll to the preview and for the charts.
       assert.deepEqual(generated.map((e) => e.type), ['scrollIntoView', 'renderCharts']);
@@ -345,9 +345,14 @@ for (const c of weeklyCases) {
       // The images handed back take the place of the command's pictures.
       const bars = 'data:image/png;base64,QkFS';
       const pies = c.kind === 'delivery' ? 'data:image/png;base64,UElF' : '';
-      wb.dispatch({ type: 'chartImagesRendered', reportId, bar: bars, pie: pies });
+      const { effects } = wb.dispatch({ type: 'chartImagesRendered', reportId, bar: bars, pie: pies });
       const placed = wb.reportHtml.match(/<img src="([^"]*)"/g) ?? [];
       assert.deepEqual(placed, [bars, pies].filter(Boolean).map((uri) => `<img src="${uri}"`));
+      // They release the save: the command's document, with the pictures handed back.
+      assert.deepEqual(effects.map((e) => e.type), ['saveFile']);
+      const handed = [bars, pies].filter(Boolean);
+      assert.equal(effects[0].content, document.html.replace(/<img src="[^"]*"/g, () => `<img src="${handed.shift()}"`));
+      assert.equal(wb.exportDocument(), effects[0].content);
     });
   });
 }
