@@ -86,11 +86,13 @@ if(CORVANA_TESTS)
                    $<TARGET_FILE:corvana-desktop-test> $<TARGET_FILE:corvana-report>)
   set_tests_properties(e2e_desktop_update PROPERTIES TIMEOUT 300 LABELS browser)
   # e2e_desktop_update_faults: the same, killed or stopped at every point of an
-  # update, new versions that fail, and two copies of one install at once.
+  # update, new versions that fail, full and failing disks, hostile archives,
+  # and two copies of one install at once (about 6 minutes idle, more on a
+  # busy machine).
   add_test(NAME e2e_desktop_update_faults
            COMMAND ${NODE_EXECUTABLE} --test-reporter=spec
                    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_update_faults.test.mjs $<TARGET_FILE:corvana-desktop-test>)
-  set_tests_properties(e2e_desktop_update_faults PROPERTIES TIMEOUT 600 LABELS browser)
+  set_tests_properties(e2e_desktop_update_faults PROPERTIES TIMEOUT 1200 LABELS browser)
   # e2e_desktop_update_forged: manifests that announce a genuine archive as
   # what it is not (an older version as newer, another platform's as this one's).
   add_test(NAME e2e_desktop_update_forged

@@ -7,19 +7,23 @@
 //   1.2.0 signed with the program's key: found, downloaded with progress,
 //     installed beside the running version, started from its own folder
 //     while `current` still names the old one; once its window is up,
-//     `current` names it and the old program ends with status 0;
+//     `current` names it and the old program ends with status 0; the old
+//     version stays as `previous`, and going back to it (README's command)
+//     starts it again;
 //   1.3.0 signed with another key: the install fails, nothing new under
 //     versions/, the program keeps running.
 // Usage: node e2e/desktop_update.test.mjs <corvana-desktop-test> <corvana-report>
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, readlinkSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { ARTIFACT_DIR, DESKTOP, freePort, sleep, until } from './desktop_host.mjs';
-import { UpdateRig, downloadFolders, panel, press, showsStatus, versionFolders } from './desktop_update_steps.mjs';
+import {
+  START_MS, STEP_MS, UpdateRig, downloadFolders, panel, press, showsStatus, versionFolders,
+} from './desktop_update_steps.mjs';
 import { startServer } from './workbench_browser.mjs';
 
 const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -47,6 +51,7 @@ test('a malformed setting of the test build stops it with the setting named', ()
     ['CORVANA_TEST_VERSION', '1.2'],
     ['CORVANA_TEST_SERVER_BASE_URL', 'http://127.0.0.1:8080/desktop'],
     ['CORVANA_TEST_UPDATE_PUBLIC_KEY', 'not a key'],
+    ['CORVANA_TEST_FAIL_WRITES_AFTER', 'many'],
   ];
   for (const [name, value] of cases) {
     const r = spawnSync(DESKTOP, [], { env: { ...process.env, DISPLAY: '', [name]: value }, encoding: 'utf8' });
@@ -112,7 +117,7 @@ test('a newer version signed with the key is found, installed, and the program r
 
     // The new version was started from its own folder, while current still
     // names the running one.
-    const [pid, startedFrom] = await until(gate.started, 20000, 'the new version started');
+    const [pid, startedFrom] = await until(gate.started, START_MS, 'the new version started');
     restarted = Number(pid);
     rig.running.add(restarted);
     const folders = versionFolders(root);
@@ -122,10 +127,14 @@ test('a newer version signed with the key is found, installed, and the program r
     assert.equal(startedFrom, path.join(root, 'versions', newFolder, 'corvana-desktop'));
     assert.equal(readlinkSync(path.join(root, 'current')), path.join('versions', '1.1.0-a'));
     assert.equal(p.child.exitCode, null, 'the old version waits for the new one');
+    // What a cut short unpacking and a cut short switch leave, for the new
+    // version's clean-up to remove.
+    mkdirSync(path.join(root, 'versions', '1.2.0-cut', 'data'), { recursive: true });
+    symlinkSync(path.join('versions', '1.2.0-cut'), path.join(root, '.current-0123456789ab'));
 
     // Once its window is up, it is current and the old program ends.
     gate.open();
-    const ended = await Promise.race([p.exited, sleep(40000).then(() => 'still running after 40 s')]);
+    const ended = await Promise.race([p.exited, sleep(START_MS).then(() => `still running after ${START_MS / 1000} s`)]);
     assert.deepEqual(ended, { code: 0, signal: null }, p.log());
     rig.running.delete(p.pid);
     await p.driver.stop();
@@ -133,14 +142,18 @@ test('a newer version signed with the key is found, installed, and the program r
 
     // The program that runs now is the test build reporting 1.2.0, in a
     // window of its own; it finds itself up to date and, the old program
-    // having ended, removes the old version's folder.
+    // having ended, removes what was left behind and keeps the old version
+    // as the previous one.
     assert.ok(readFileSync(`/proc/${restarted}/cmdline`, 'utf8').split('\0').includes('--automation'));
     const again = await rig.attach(newInspector);
     try {
       await showsStatus(again.session, '当前已是最新版本');
       assert.deepEqual(await panel(again.session), { status: '当前已是最新版本', version: '当前版本 v1.2.0', button: '检查更新' });
-      await until(() => versionFolders(root).length === 1, 10000, 'the old version removed');
-      assert.deepEqual(versionFolders(root), [newFolder]);
+      await until(() => versionFolders(root).length === 2, STEP_MS, 'the cut short folder removed');
+      assert.deepEqual(versionFolders(root), ['1.1.0-a', newFolder]);
+      assert.equal(readlinkSync(path.join(root, 'previous')), path.join('versions', '1.1.0-a'));
+      assert.equal(spawnSync('ls', ['-A', root], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean).join(' '),
+        'current install.lock previous versions');
       assert.deepEqual(downloadFolders(installed.tmp), []);
       await again.session.screenshot(path.join(ARTIFACT_DIR, 'desktop_update_restarted.png'));
     } finally {
@@ -149,6 +162,20 @@ test('a newer version signed with the key is found, installed, and the program r
   } finally {
     await rig.end(p);
     if (restarted) rig.kill(restarted);
+  }
+
+  // Going back to the previous version with README's command: it starts,
+  // offers 1.2.0 again, and its clean-up removes the version it left.
+  execFileSync('sh', ['-c', 'ln -sfn "$(readlink previous)" current'], { cwd: root });
+  assert.equal(readlinkSync(path.join(root, 'current')), path.join('versions', '1.1.0-a'));
+  const back = await rig.startInstalled(installed, site.base);
+  try {
+    await showsStatus(back.s, '发现新版本 1.2.0');
+    assert.equal((await panel(back.s)).version, '当前版本 v1.1.0');
+    await until(() => versionFolders(root).length === 1, STEP_MS, 'the version left removed');
+    assert.deepEqual(versionFolders(root), ['1.1.0-a']);
+  } finally {
+    await rig.end(back);
   }
 });
 

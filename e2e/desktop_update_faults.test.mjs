@@ -6,25 +6,37 @@
 //   1.2.0  the test build behind a gate        1.3.0  a program that exits at once
 //   1.4.0  a program that never answers        1.5.0  a file that cannot be executed
 //   1.6.0  the test build behind a gate, with 4,000 more files
+//   1.7.0  a file one byte over the build's unpacked bound (a sparse file,
+//          so the archive is small), signed with the real key
+//   1.8.0  one entry more than the build's bound of entries, likewise
 // Each fault stops or kills the running 1.1.0 at one point of its update, or
 // lets the new version fail; then a start through `current` must open a
 // window, and versions/ and the program's temporary folder must hold nothing
-// that this start does not remove. Two copies of one installed root must not
-// break each other: one updates while the other runs, and one starts while
-// the other unpacks the large release.
+// that this start does not remove. A full disk (the install root's, then the
+// download folder's: a small tmpfs), a write that fails while unpacking (the
+// test build's CORVANA_TEST_FAIL_WRITES_AFTER) and the hostile archives must
+// fail the update with the panel's failure text and the reason in the log,
+// leave the running 1.1.0, `current` and the earlier version `previous` names
+// as they were, leave nothing behind, and both versions must start. Two
+// copies of one installed root must not break each other: one updates while
+// the other runs, and one starts while the other unpacks the large release.
+// Waits are bounded by START_MS and STEP_MS (e2e/desktop_update_steps.mjs).
 // Usage: node e2e/desktop_update_faults.test.mjs <corvana-desktop-test>
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readlinkSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readlinkSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { closeWindow, freePort, sleep, until } from './desktop_host.mjs';
 import {
-  UpdateRig, alive, downloadFolders, panel, press, processState, showsStatus, versionFolders,
+  START_MS, STEP_MS, UpdateRig, alive, buildSetting, downloadFolders, panel, press, processState, showsStatus,
+  versionFolders,
 } from './desktop_update_steps.mjs';
 
 const LARGE_FILES = 4000;
 const OLD = '1.1.0-a';
+const PREVIOUS = '1.0.0-p';
 
 let rig;
 let site;
@@ -39,7 +51,29 @@ before(async () => {
   const data = {};
   for (let i = 0; i < LARGE_FILES; i++) data[`data/${String(i % 40)}/${i}.txt`] = `file ${i}\n`;
   rig.publishGated(site, '1.6.0', rig.key, data);
+  rig.publishArchive(site, '1.7.0', rig.key, hostileArchive('oversized', (folder) => {
+    writeFileSync(path.join(folder, 'zeros'), '');
+    truncateSync(path.join(folder, 'zeros'), buildSetting('CORVANA_UPDATE_MAX_UNPACKED_BYTES') + 1);
+  }));
+  rig.publishArchive(site, '1.8.0', rig.key, hostileArchive('over-many', (folder) => {
+    mkdirSync(path.join(folder, 'many'));
+    for (let i = 0; i < buildSetting('CORVANA_UPDATE_MAX_UNPACKED_ENTRIES'); i++) {
+      writeFileSync(path.join(folder, 'many', String(i)), '');
+    }
+  }));
 });
+
+// A gzip tar (sparse files kept sparse) of a folder holding an executable
+// corvana-desktop and what `fill` puts beside it.
+function hostileArchive(name, fill) {
+  const folder = path.join(rig.work, `hostile-${name}`);
+  mkdirSync(folder);
+  writeFileSync(path.join(folder, 'corvana-desktop'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  fill(folder);
+  const archive = `${folder}.tar.gz`;
+  execFileSync('tar', ['--create', '--gzip', '--sparse', '--file', archive, '-C', folder, '.']);
+  return archive;
+}
 
 after(async () => {
   await rig?.stop();
@@ -59,11 +93,11 @@ function entries(folder) {
   return count;
 }
 
-// An installed 1.1.0 named `name`, started with `env` and a gate for its new
-// version, once its panel offers `version`.
-async function startOffered(name, version, env = {}) {
+// An installed 1.1.0 named `name` (installedRoot's `options`), started with
+// `env` and a gate for its new version, once its panel offers `version`.
+async function startOffered(name, version, env = {}, options = {}) {
   rig.offer(site, version);
-  const installed = rig.installedRoot(name);
+  const installed = rig.installedRoot(name, options);
   const gate = rig.gate(name);
   const nextInspector = `127.0.0.1:${await freePort()}`;
   const p = await rig.startInstalled(installed, site.base,
@@ -72,17 +106,18 @@ async function startOffered(name, version, env = {}) {
   return { installed, root: installed.root, gate, nextInspector, p };
 }
 
-// A start through `current`: its window opens as `version`, and once it is up
-// versions/ holds `folders` (sorted) and the temporary folder no download.
-async function startsThroughCurrent(installed, version, folders) {
-  const again = await rig.startInstalled(installed, site.base);
+// A start through `current` (or the link `through`): its window opens as
+// `version`, and once it is up versions/ holds `folders` (sorted) and the
+// temporary folder no download.
+async function startsThroughCurrent(installed, version, folders, through = 'current') {
+  const again = await rig.startInstalled(installed, site.base, { CORVANA_TEST_VERSION: version }, through);
   try {
-    await until(async () => (await panel(again.s)).version === `当前版本 v${version}`, 20000, `version ${version}`);
+    await until(async () => (await panel(again.s)).version === `当前版本 v${version}`, STEP_MS, `version ${version}`);
     assert.ok(rig.windowOf(again.pid), 'a window on screen');
-    await until(() => versionFolders(installed.root).join(' ') === folders.join(' '), 15000,
-      `versions/ holding ${folders.join(' ')} (it holds ${versionFolders(installed.root).join(' ')})`);
-    await until(() => downloadFolders(installed.tmp).length === 0, 10000,
-      `no download left (${downloadFolders(installed.tmp).join(' ')})`);
+    await until(() => versionFolders(installed.root).join(' ') === folders.join(' '), STEP_MS,
+      `versions/ holding ${folders.join(' ')} (it held ${versionFolders(installed.root).join(' ')} at the start)`);
+    await until(() => downloadFolders(installed.tmp).length === 0, STEP_MS,
+      `no download left (${downloadFolders(installed.tmp).join(' ')} at the start)`);
   } finally {
     await rig.end(again);
   }
@@ -92,19 +127,23 @@ async function startsThroughCurrent(installed, version, folders) {
 // it unpacks); its name. Polled every millisecond or so, without blocking
 // this process, which serves the download.
 async function stopWhenUnpacking(root, pid) {
-  const deadline = Date.now() + 60000;
+  const deadline = Date.now() + START_MS;
   for (;;) {
     const [fresh] = newFolders(root);
     if (fresh) {
       process.kill(pid, 'SIGSTOP');
       return fresh;
     }
-    if (Date.now() > deadline) throw new Error('no folder was unpacked within 60 s');
+    if (!alive(pid)) throw new Error('the program ended before it unpacked a folder');
+    if (Date.now() > deadline) throw new Error(`no folder was unpacked within ${START_MS / 1000} s`);
     await sleep(1);
   }
 }
 
-const stopped = (pid, what) => until(() => processState(pid) === 'T', 30000, what);
+const stopped = (pid, what) => until(() => {
+  if (!alive(pid)) throw new Error(`the program ended while waiting for ${what}`);
+  return processState(pid) === 'T';
+}, STEP_MS, what);
 
 test('killed during the download: the download is left to the next start, which removes it', async () => {
   const held = site.hold(archiveUrl('1.6.0'));
@@ -114,7 +153,7 @@ test('killed during the download: the download is left to the next start, which 
     await held.reached;
     const file = () => downloadFolders(installed.tmp).map((name) => path.join(installed.tmp, name, 'release.download'))
       .find((candidate) => existsSync(candidate) && statSync(candidate).size > 0);
-    await until(file, 20000, 'the first half downloaded');
+    await until(file, STEP_MS, 'the first half downloaded');
     rig.kill(p.pid);
     assert.deepEqual(versionFolders(root), [OLD]);
     assert.equal(downloadFolders(installed.tmp).length, 1);
@@ -172,15 +211,15 @@ test('killed after the new version started, before its byte: it runs on, not cur
   let orphan;
   try {
     await press(p.s, '立即更新');
-    orphan = Number((await until(gate.started, 20000, 'the new version started'))[0]);
+    orphan = Number((await until(gate.started, START_MS, 'the new version started'))[0]);
     rig.running.add(orphan);
     rig.kill(p.pid);
     // Its byte finds nobody: it is not ended by that, and says so.
     gate.open();
     const shown = await rig.attach(nextInspector);
-    await until(async () => (await panel(shown.session)).version === '当前版本 v1.2.0', 20000, 'version 1.2.0');
+    await until(async () => (await panel(shown.session)).version === '当前版本 v1.2.0', STEP_MS, 'version 1.2.0');
     await shown.stop();
-    await until(() => p.log().includes('ended before it could make this version current'), 10000, 'its word');
+    await until(() => p.log().includes('ended before it could make this version current'), STEP_MS, 'its word');
     assert.ok(alive(orphan));
   } finally {
     await rig.end(p);
@@ -197,7 +236,7 @@ test('killed after the new version sent its byte, before the switch: the old ver
   let orphan;
   try {
     await press(p.s, '立即更新');
-    orphan = Number((await until(gate.started, 20000, 'the new version started'))[0]);
+    orphan = Number((await until(gate.started, START_MS, 'the new version started'))[0]);
     rig.running.add(orphan);
     // Held, so that the byte waits in the pipe unread, then killed there.
     process.kill(p.pid, 'SIGSTOP');
@@ -221,10 +260,10 @@ test('the window closed while the new version starts: it is stopped and its fold
   const { installed, root, gate, p } = await startOffered('window-closed', '1.2.0');
   try {
     await press(p.s, '立即更新');
-    const started = Number((await until(gate.started, 20000, 'the new version started'))[0]);
+    const started = Number((await until(gate.started, START_MS, 'the new version started'))[0]);
     rig.running.add(started);
-    await closeWindow(rig.x.display, await until(() => rig.windowOf(p.pid), 10000, 'the window'));
-    const ended = await Promise.race([p.exited, sleep(20000).then(() => 'still running after 20 s')]);
+    await closeWindow(rig.x.display, await until(() => rig.windowOf(p.pid), STEP_MS, 'the window'));
+    const ended = await Promise.race([p.exited, sleep(STEP_MS).then(() => `still running after ${STEP_MS / 1000} s`)]);
     assert.deepEqual(ended, { code: 0, signal: null }, p.log());
     assert.match(p.log(), /the restart into the new version failed: .* the restart was abandoned/);
     assert.ok(!alive(started), 'the new version stopped');
@@ -237,9 +276,9 @@ test('the window closed while the new version starts: it is stopped and its fold
 });
 
 for (const [name, version, reason, wait] of [
-  ['a new version that exits at once', '1.3.0', 'ended before it reported that it started', 20000],
-  ['a new version that never answers', '1.4.0', 'did not report that it started within 30000 ms', 50000],
-  ['a new version that cannot be executed', '1.5.0', 'Exec format error', 20000],
+  ['a new version that exits at once', '1.3.0', 'ended before it reported that it started', STEP_MS],
+  ['a new version that never answers', '1.4.0', 'did not report that it started within 30000 ms', 30000 + STEP_MS],
+  ['a new version that cannot be executed', '1.5.0', 'Exec format error', STEP_MS],
 ]) {
   test(`${name}: the update fails, the program goes on, nothing of it is left`, async () => {
     const { installed, root, p } = await startOffered(version.replaceAll('.', '-'), version);
@@ -257,6 +296,49 @@ for (const [name, version, reason, wait] of [
   });
 }
 
+// A full disk, a failing one and a hostile build signed with the real key:
+// each update fails before anything is started, and leaves the running
+// version, `current`, the version `previous` names and nothing else.
+for (const c of [
+  { id: 'root-disk', name: 'the install disk without room for the unpacking (the download fits)', version: '1.2.0',
+    options: { rootDisk: '12m' }, reason: /not enough free space on the disk of .*\/versions: / },
+  { id: 'download-disk', name: 'the download folder\'s disk without room for the download', version: '1.2.0',
+    options: { tmpDisk: '8m' }, reason: /not enough free space on the disk of .*\/corvana-update-\w+: / },
+  { id: 'failed-write', name: 'a write that fails while unpacking', version: '1.2.0',
+    env: { CORVANA_TEST_FAIL_WRITES_AFTER: '65536' }, reason: /cannot write .*\/corvana-desktop-test: Input\/output error/ },
+  { id: 'oversized', name: 'a signed archive that unpacks to more than the bound', version: '1.7.0',
+    reason: /the release unpacks to more than \d+ bytes .*, the most an update unpacks \(at "\.\/zeros"/ },
+  { id: 'over-many', name: 'a signed archive of more entries than the bound', version: '1.8.0',
+    reason: /the release holds more than \d+ entries, the most an update unpacks/ },
+]) {
+  test(`${c.name}: nothing is installed, and the running and the previous version both start`, async (t) => {
+    let offered;
+    try {
+      offered = await startOffered(c.id, c.version, c.env, { previous: true, ...c.options });
+    } catch (error) {
+      if (!error.message.startsWith('cannot mount')) throw error;
+      t.skip(error.message);
+      return;
+    }
+    const { installed, root, gate, p } = offered;
+    try {
+      await press(p.s, '立即更新');
+      await showsStatus(p.s, '更新失败，请稍后重试');
+      assert.match(p.log(), c.reason);
+      assert.deepEqual(versionFolders(root), [PREVIOUS, OLD]);
+      assert.equal(currentOf(root), path.join('versions', OLD));
+      assert.equal(readlinkSync(path.join(root, 'previous')), path.join('versions', PREVIOUS));
+      assert.deepEqual(downloadFolders(installed.tmp), []);
+      assert.equal(gate.started(), undefined, 'nothing was started');
+      assert.equal(p.child.exitCode, null, 'the running version goes on');
+    } finally {
+      await rig.end(p);
+    }
+    await startsThroughCurrent(installed, '1.1.0', [PREVIOUS, OLD]);
+    await startsThroughCurrent(installed, '1.0.0', [PREVIOUS, OLD], 'previous');
+  });
+}
+
 test('two copies: one updates while the other runs, which keeps its folder and goes on working', async () => {
   const { installed, root, gate, nextInspector, p: first } = await startOffered('two-copies', '1.2.0');
   const second = await rig.startInstalled(installed, site.base);
@@ -264,7 +346,7 @@ test('two copies: one updates while the other runs, which keeps its folder and g
   try {
     gate.open();
     await press(first.s, '立即更新');
-    const ended = await Promise.race([first.exited, sleep(40000).then(() => 'still running after 40 s')]);
+    const ended = await Promise.race([first.exited, sleep(START_MS).then(() => `still running after ${START_MS / 1000} s`)]);
     assert.deepEqual(ended, { code: 0, signal: null }, first.log());
     updated = Number(gate.started()[0]);
     rig.running.add(updated);
@@ -273,6 +355,7 @@ test('two copies: one updates while the other runs, which keeps its folder and g
     await shown.stop();
     const [fresh] = newFolders(root);
     assert.equal(currentOf(root), path.join('versions', fresh));
+    assert.equal(readlinkSync(path.join(root, 'previous')), path.join('versions', OLD));
     await sleep(1000);  // the new version's clean-up, once the first copy ended
     assert.deepEqual(versionFolders(root), [OLD, fresh].sort(), 'the second copy still runs from 1.1.0');
 
@@ -284,7 +367,8 @@ test('two copies: one updates while the other runs, which keeps its folder and g
     await rig.end(second);
     if (updated) rig.kill(updated);
   }
-  await startsThroughCurrent(installed, '1.2.0', newFolders(root));
+  // 1.1.0 stays as the previous version.
+  await startsThroughCurrent(installed, '1.2.0', [OLD, ...newFolders(root)].sort());
 });
 
 test('two copies: one starts while the other unpacks a large release; both go on, and a later start works', async () => {
@@ -296,16 +380,16 @@ test('two copies: one starts while the other unpacks a large release; both go on
     await press(first.s, '立即更新');
     const fresh = await stopWhenUnpacking(root, first.pid);
     second = await rig.startInstalled(installed, site.base);
-    await until(() => second.log().includes('another copy is installing an update'), 20000, 'the second copy\'s clean-up');
+    await until(() => second.log().includes('another copy is installing an update'), STEP_MS, 'the second copy\'s clean-up');
     assert.ok(existsSync(path.join(root, 'versions', fresh)), 'the folder being unpacked is kept');
     process.kill(first.pid, 'SIGCONT');
 
-    const ended = await Promise.race([first.exited, sleep(60000).then(() => 'still running after 60 s')]);
+    const ended = await Promise.race([first.exited, sleep(START_MS).then(() => `still running after ${START_MS / 1000} s`)]);
     assert.deepEqual(ended, { code: 0, signal: null }, first.log());
     updated = Number(gate.started()[0]);
     rig.running.add(updated);
     const shown = await rig.attach(nextInspector);
-    await until(async () => (await panel(shown.session)).version === '当前版本 v1.6.0', 20000, 'version 1.6.0');
+    await until(async () => (await panel(shown.session)).version === '当前版本 v1.6.0', STEP_MS, 'version 1.6.0');
     await shown.stop();
     assert.equal(currentOf(root), path.join('versions', fresh));
     assert.equal(entries(path.join(root, 'versions', fresh)) > LARGE_FILES, true);
@@ -317,5 +401,5 @@ test('two copies: one starts while the other unpacks a large release; both go on
     if (second) await rig.end(second);
     if (updated) rig.kill(updated);
   }
-  await startsThroughCurrent(installed, '1.6.0', newFolders(root));
+  await startsThroughCurrent(installed, '1.6.0', [OLD, ...newFolders(root)].sort());
 });

@@ -14,6 +14,11 @@
 // "$CORVANA_TEST_GATE.started" and waits, 30 s at most, for the file
 // $CORVANA_TEST_GATE to exist; then it runs with its inspector at
 // CORVANA_TEST_NEXT_INSPECTOR when that is set.
+//
+// An installed copy may have its root or its temporary folder on a small disk
+// (a tmpfs the rig mounts, which needs root) and an earlier version kept as
+// `previous`; a release may also be any archive the test made, signed with a
+// key as tools/release signs (publishArchive), as a hostile build would be.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import {
@@ -30,6 +35,24 @@ import { DESKTOP, freePort, killProcess, makeHome, sleep, startDriver, startXvfb
 
 const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const RELEASE = path.join(SOURCE_DIR, 'tools', 'release');
+
+// How long the tests wait, sized for a CI machine of two cores busy with a
+// build beside them: a program's start to its panel on screen (WebKit's
+// processes start with it), and one step of an update once the program runs.
+// A wait ends as soon as what it waits for is there, and a wait on a program
+// ends at once, with its log, when the program has ended.
+export const START_MS = 90000;
+export const STEP_MS = 45000;
+
+// The folder of the test build, whose CMakeCache.txt holds the build settings.
+const BUILD_SETTINGS = path.join(path.dirname(DESKTOP), 'CMakeCache.txt');
+
+// The build setting `name`, as a number.
+export function buildSetting(name) {
+  const line = readFileSync(BUILD_SETTINGS, 'utf8').split('\n').find((text) => text.startsWith(`${name}:`));
+  assert.ok(line, `${name} in ${BUILD_SETTINGS}`);
+  return Number(line.replace(/^[^=]*=/, ''));
+}
 
 export const versionFolders = (root) => readdirSync(path.join(root, 'versions')).sort();
 
@@ -54,7 +77,7 @@ export const panel = (s) => s.execute(`
   return { status: aside.querySelector('strong').textContent, version: aside.querySelector('strong + span').textContent,
            button: button ? button.textContent + (button.disabled ? ' (disabled)' : '') : null };`);
 
-export const showsStatus = (s, status, ms = 20000) =>
+export const showsStatus = (s, status, ms = STEP_MS) =>
   until(async () => (await panel(s)).status === status, ms, `the panel's "${status}"`);
 
 export const press = async (s, label) => {
@@ -80,6 +103,7 @@ export class UpdateRig {
     this.running = new Set();  // pids of the programs started, ended by stop()
     this.drivers = new Set();  // the WebDriver sessions, likewise
     this.gates = [];           // every gate handed out, whose programs may have started
+    this.disks = [];           // the small disks mounted, unmounted by stop()
   }
 
   // Ends every program and session, the X server and the servers, and removes the work folder.
@@ -93,7 +117,18 @@ export class UpdateRig {
     for (const server of this.servers ?? []) await server.stop();
     this.x?.stop();
     await this.home?.remove();
+    for (const disk of this.disks) spawnSync('umount', ['--lazy', disk]);
     rmSync(this.work, { recursive: true, force: true });
+  }
+
+  // A small disk of `size` ("12m") mounted on the new folder `folder`; the
+  // reason when the system does not let the test mount one (not root).
+  smallDisk(folder, size) {
+    mkdirSync(folder, { recursive: true });
+    const r = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size}`, 'tmpfs', folder], { encoding: 'utf8' });
+    if (r.status !== 0) return `cannot mount a tmpfs (${(r.stderr || r.error?.message || '').trim()}): run as root`;
+    this.disks.push(folder);
+    return undefined;
   }
 
   kill(pid) {
@@ -110,17 +145,55 @@ export class UpdateRig {
   }
 
   // A temporary root laid out as an installed 1.1.0, and the temporary
-  // folder its programs download into.
-  installedRoot(name) {
+  // folder its programs download into. Options: `previous`, an earlier
+  // version versions/1.0.0-p that `previous` names, as an update leaves it;
+  // `rootDisk` and `tmpDisk`, the size of a small disk for the root or the
+  // temporary folder (smallDisk; throws with its reason when none can be had).
+  installedRoot(name, { previous = false, rootDisk, tmpDisk } = {}) {
     const root = path.join(this.work, name);
-    const folder = path.join(root, 'versions', '1.1.0-a');
-    mkdirSync(folder, { recursive: true });
-    copyFileSync(DESKTOP, path.join(folder, 'corvana-desktop'));
-    chmodSync(path.join(folder, 'corvana-desktop'), 0o755);
-    symlinkSync(path.join('versions', '1.1.0-a'), path.join(root, 'current'));
     const tmp = path.join(this.work, `${name}-tmp`);
-    mkdirSync(tmp);
+    for (const [folder, size] of [[root, rootDisk], [tmp, tmpDisk]]) {
+      const refused = size && this.smallDisk(folder, size);
+      if (refused) throw new Error(refused);
+    }
+    const install = (version) => {
+      const folder = path.join(root, 'versions', version);
+      mkdirSync(folder, { recursive: true });
+      copyFileSync(DESKTOP, path.join(folder, 'corvana-desktop'));
+      chmodSync(path.join(folder, 'corvana-desktop'), 0o755);
+      return path.join('versions', version);
+    };
+    symlinkSync(install('1.1.0-a'), path.join(root, 'current'));
+    if (previous) symlinkSync(install('1.0.0-p'), path.join(root, 'previous'));
+    mkdirSync(tmp, { recursive: true });
     return { root, tmp };
+  }
+
+  // Publishes the archive file `archive` as `version`'s release into `site`,
+  // signed by `signer` with the trusted comment tools/release gives it, and
+  // keeps a manifest announcing it (see offer): a hostile build signed with
+  // the real key.
+  publishArchive(site, version, signer, archive) {
+    const name = `corvana-desktop-${version}-linux-x86_64.tar.gz`;
+    const folder = path.join(site.dir, 'releases', `v${version}`);
+    mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, name);
+    copyFileSync(archive, file);
+    execFileSync('minisign', ['-S', '-s', signer.secret, '-m', file, '-t',
+      `${name}: corvana-desktop ${version} for linux-x86_64-tar`], { stdio: 'ignore' });
+    const manifest = {
+      version,
+      notes: `版本 ${version}`,
+      pub_date: new Date().toISOString().replace(/\.\d+Z$/, 'Z'),
+      platforms: {
+        'linux-x86_64-tar': {
+          url: `${site.base}/desktop/releases/v${version}/${name}`,
+          signature: readFileSync(`${file}.minisig`).toString('base64'),
+        },
+      },
+    };
+    mkdirSync(path.join(this.work, 'manifests'), { recursive: true });
+    writeFileSync(path.join(this.work, 'manifests', `${version}.json`), JSON.stringify(manifest));
   }
 
   // A gate for the new program of one restart (see the top of this file).
@@ -245,13 +318,14 @@ exec "$folder/corvana-desktop-test" "$@"
     return site;
   }
 
-  // Starts <root>/current/corvana-desktop as installed 1.1.0 (or as the
-  // version `current` names) against `baseUrl`, downloading into `tmp`, and
-  // attaches a WebDriver session to it. `env` adds to its environment (a
-  // gate: CORVANA_TEST_GATE, CORVANA_TEST_NEXT_INSPECTOR).
-  async startInstalled({ root, tmp }, baseUrl, env = {}) {
+  // Starts <root>/current/corvana-desktop (or <root>/<through>/…) as
+  // installed 1.1.0 (or as the version that link names) against `baseUrl`,
+  // downloading into `tmp`, and attaches a WebDriver session to it. `env`
+  // adds to its environment (a gate: CORVANA_TEST_GATE,
+  // CORVANA_TEST_NEXT_INSPECTOR).
+  async startInstalled({ root, tmp }, baseUrl, env = {}, through = 'current') {
     const inspector = `127.0.0.1:${await freePort()}`;
-    const child = spawn(path.join(root, 'current', 'corvana-desktop'), ['--automation'], {
+    const child = spawn(path.join(root, through, 'corvana-desktop'), ['--automation'], {
       env: {
         ...this.home.env(this.x.display),
         TMPDIR: tmp,
@@ -267,13 +341,14 @@ exec "$folder/corvana-desktop-test" "$@"
     let log = '';
     child.stderr.on('data', (d) => (log += d));
     const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-    const driver = await this.attach(inspector);
+    const driver = await this.attach(inspector, { child, log: () => log });
     return { child, pid: child.pid, driver, s: driver.session, exited, log: () => log };
   }
 
   // A WebDriver session on the program whose inspector is at `inspector`,
-  // once its panel is on screen.
-  async attach(inspector) {
+  // once its panel is on screen. With `program` ({child, log}), the wait
+  // fails at once, with the program's log, if the program ends first.
+  async attach(inspector, program) {
     const [host, port] = inspector.split(':');
     const listening = () => new Promise((resolve) => {
       const socket = net.connect(Number(port), host, () => {
@@ -282,7 +357,17 @@ exec "$folder/corvana-desktop-test" "$@"
       });
       socket.on('error', () => resolve(false));
     });
-    await until(listening, 20000, `the program's inspector at ${inspector}`);
+    const ended = () => {
+      const child = program?.child;
+      if (child && (child.exitCode !== null || child.signalCode !== null)) {
+        throw new Error(`the program ended (${child.exitCode ?? child.signalCode}) before its panel was on screen: ` +
+          program.log());
+      }
+    };
+    await until(async () => {
+      ended();
+      return listening();
+    }, START_MS, `the program's inspector at ${inspector}`);
     const started = await startDriver(this.home.env(this.x.display), { target: inspector });
     const driver = {
       ...started,
@@ -292,8 +377,10 @@ exec "$folder/corvana-desktop-test" "$@"
       },
     };
     this.drivers.add(driver);
-    await until(() => driver.session.execute("return document.querySelector('aside.desktop-update') !== null"), 20000,
-      'the update panel');
+    await until(() => {
+      ended();
+      return driver.session.execute("return document.querySelector('aside.desktop-update') !== null");
+    }, START_MS, 'the update panel');
     return driver;
   }
 

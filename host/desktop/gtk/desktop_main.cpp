@@ -16,6 +16,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -75,6 +77,20 @@ std::function<void(corvana::update::InstallStep)> stopAtTestStep() {
         if (reached == step) ::raise(SIGSTOP);
     };
 }
+
+// The test build's failing disk: once CORVANA_TEST_FAIL_WRITES_AFTER bytes of
+// an unpacking are written, its later writes fail (EIO).
+std::optional<std::uint64_t> failWritesAfter() {
+    const char* text = std::getenv("CORVANA_TEST_FAIL_WRITES_AFTER");
+    if (text == nullptr) return std::nullopt;
+    const std::string_view value(text);
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+        stop("CORVANA_TEST_FAIL_WRITES_AFTER is not a number of bytes");
+    }
+    return bytes;
+}
 #endif
 
 // Ends the program at once: after the update's restart, or when the
@@ -131,6 +147,7 @@ int main(int argc, char** argv) {
     updateSettings.layout = layout;
 #ifdef CORVANA_DESKTOP_TEST_SETTINGS
     updateSettings.reached = stopAtTestStep();
+    updateSettings.unpack.failWritesAfter = failWritesAfter();
 #endif
     updateSettings.arguments.assign(argv + 1, argv + argc);
     // Downloads that a copy killed meanwhile left in the temporary folder.
