@@ -15,13 +15,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { wineDisplay } from './wine_session.mjs';
+
 const [installers] = process.argv.slice(2);
 const setup = (version) => path.join(installers, `corvana_${version}_x64-setup.exe`);
 const UNINSTALL_KEY = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvana';
 const LINK_NAME = '岚枢 Corvana.lnk';
 
 let dir;
-let xvfb;
 let display;
 let installRoot;  // %LOCALAPPDATA%\Programs\Corvana, as a path here
 let startMenu;    // the user's Start-menu programs folder, as a path here
@@ -81,14 +82,12 @@ before(async () => {
   rmSync(installRoot, { recursive: true, force: true });
   rmSync(path.join(startMenu, LINK_NAME), { force: true });
   try { execFileSync('wine', ['reg', 'delete', UNINSTALL_KEY, '/f'], { stdio: 'ignore' }); } catch { /* none */ }
-  xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  display = await new Promise((resolve) => xvfb.stdout.once('data', (d) => resolve(`:${String(d).trim()}`)));
+  // Every Windows program of the test sees the session's display, as on a desktop.
+  display = wineDisplay();
+  process.env.DISPLAY = display;
 });
 
 after(() => {
-  xvfb?.kill();
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 

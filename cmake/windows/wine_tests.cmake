@@ -1,7 +1,8 @@
 # The Windows build's tests, run under wine from ctest in build/windows (make
 # test runs them after the native ones). One wine prefix in the build folder;
-# its server is started once by wine_session_start and stopped by
-# wine_session_stop, which every wine test needs (the fixture "wine").
+# its server and an X server for its windows are started once by
+# wine_session_start and stopped by wine_session_stop, which every wine test
+# needs (the fixture "wine").
 # - update_windows_tests: the update facility's and the page table's Windows
 #   parts (googletest, built here for Windows from Debian's sources);
 if(NOT CORVANA_TESTS)
@@ -13,8 +14,11 @@ find_program(MINISIGN_EXECUTABLE minisign REQUIRED)
 find_program(NODE_EXECUTABLE node REQUIRED)
 set(CORVANA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine_prefix)
 # No mono or gecko is offered while the prefix is made.
+# The session's display is written to CORVANA_WINE_DISPLAY_FILE: a test that
+# shows a window reads it (e2e/wine_session.mjs).
 set(CORVANA_WINE_ENVIRONMENT WINEPREFIX=${CORVANA_WINE_PREFIX} WINEDEBUG=-all WINEARCH=win64
-                             WINEDLLOVERRIDES=mscoree=\;mshtml=)
+                             WINEDLLOVERRIDES=mscoree=\;mshtml=
+                             CORVANA_WINE_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine_session/display)
 
 add_test(NAME wine_session_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh start)
 add_test(NAME wine_session_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_session.sh stop)
@@ -72,7 +76,7 @@ add_test(NAME windows_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh
 # - e2e_windows_installer: installer/corvana.nsi's installers of a stand-in
 #   program (installer/stand_in_program_main.cpp) as 1.1.0 and 1.2.0, and a
 #   1.3.0 that stops once its files are copied, to be killed there: installed,
-#   updated in passive mode (under an X server of its own) after the running
+#   updated in passive mode (on the session's X server) after the running
 #   program ends, killed, and uninstalled.
 add_executable(stand_in_program installer/stand_in_program_main.cpp)
 set(_installers ${CMAKE_BINARY_DIR}/installer_tests)
@@ -104,3 +108,13 @@ add_test(NAME e2e_windows_installer
                  ${_installers})
 set_tests_properties(e2e_windows_installer PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
                      ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+
+# - e2e_windows_release: tools/release publishing a Windows installer (code-
+#   signed with a certificate the test makes) and the update installing it.
+add_test(NAME e2e_windows_release
+         COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows_release.test.mjs
+                 $<TARGET_FILE:update_windows_e2e> ${_installers})
+set_tests_properties(e2e_windows_release PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+                     ENVIRONMENT "${CORVANA_WINE_ENVIRONMENT}")
+# The installer tests install into the prefix's one install folder: one at a time.
+set_tests_properties(e2e_windows_installer e2e_windows_release PROPERTIES RESOURCE_LOCK wine_install_folder)

@@ -132,8 +132,13 @@ void startInstaller(int release, const fs::path& tempParent, const std::vector<s
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                            &process)) {
+        // The installer outlives this program: it has no console of ours to
+        // be closed with, and leaves a job that would end with us when the job allows it.
+        const DWORD detached = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, detached | CREATE_BREAKAWAY_FROM_JOB,
+                            nullptr, folder.c_str(), &startup, &process) &&
+            !CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, detached, nullptr, folder.c_str(),
+                            &startup, &process)) {
             fail("cannot start the installer");
         }
         CloseHandle(process.hThread);
