@@ -25,6 +25,7 @@ const POLICY =
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; " +
   "style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self' " + `${SERVER} ${ORIGIN}`;
 const FAILURE_STATUS = 101;
+const SAVED_NAME = '日报 2026-12-18';  // the stand-in's saves
 const RUN_MS = 90000;
 
 // A path of this machine as wine's programs see it (Z: is the root).
@@ -89,6 +90,15 @@ before(async () => {
 });
 
 after(async () => {
+  // The stand-in removes the saves it wrote; whatever it could not is removed here.
+  const users = path.join(process.env.WINEPREFIX ?? '', 'drive_c', 'users');
+  for (const user of existsSync(users) ? readdirSync(users) : []) {
+    const downloads = path.join(users, user, 'Downloads');
+    if (!existsSync(downloads)) continue;
+    for (const name of readdirSync(downloads).filter((n) => n.startsWith(SAVED_NAME))) {
+      rmSync(path.join(downloads, name), { force: true });
+    }
+  }
   xvfb?.stop();
   await home?.remove();
   if (work) rmSync(work, { recursive: true, force: true });
@@ -189,6 +199,15 @@ describe('the window against the stand-in runtime', () => {
       'https://example.com/help',
       'https://example.com/new-window',
     ]);
+  });
+
+  test('saves into the Downloads folder, a second save of a name with (1), without the runtime\'s dialog', () => {
+    const [first, second] = run.report.downloads;
+    assert.match(first.suggested, /\\Downloads\\日报 2026-12-18\.html$/);
+    assert.equal(first.path, first.suggested);
+    assert.equal(second.path, first.suggested.replace('日报 2026-12-18.html', '日报 2026-12-18 (1).html'));
+    assert.deepEqual([first.handled, second.handled], [true, true]);
+    assert.ok(first.suggested.includes(SAVED_NAME));
   });
 
   test('grants the clipboard to the page only', () => {

@@ -55,10 +55,15 @@ std::filesystem::path freeDownloadPath(const std::filesystem::path& folder, std:
     const std::size_t dot = extensionStart(name);
     const std::string stem = name.substr(0, dot);
     const std::string extension = name.substr(dot);
-    std::filesystem::path candidate = folder / name;
+    // The names are UTF-8 on every system (a path made from a plain string
+    // would take Windows' ANSI code page).
+    const auto file = [&folder](const std::string& utf8) {
+        return folder / std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    std::filesystem::path candidate = file(name);
     std::error_code error;
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++n) {
-        candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
+        candidate = file(stem + " (" + std::to_string(n) + ")" + extension);
     }
     return candidate;
 }

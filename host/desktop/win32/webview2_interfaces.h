@@ -41,6 +41,7 @@ struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
@@ -181,6 +182,41 @@ struct ICoreWebView2 : IUnknown {
     CORVANA_WEBVIEW2_UNUSED(remove_WebResourceRequested);
     virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                                     WebResourceContext resourceContext) = 0;
+    // Declared to the end: the later versions below follow these slots.
+    CORVANA_WEBVIEW2_UNUSED(RemoveWebResourceRequestedFilter);
+    CORVANA_WEBVIEW2_UNUSED(add_WindowCloseRequested);
+    CORVANA_WEBVIEW2_UNUSED(remove_WindowCloseRequested);
+};
+
+// The later versions of the webview, declared for the order of the one the
+// saves need (ICoreWebView2_4's DownloadStarting).
+inline constexpr GUID IID_ICoreWebView2_2 = {
+    0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
+struct ICoreWebView2_2 : ICoreWebView2 {
+    CORVANA_WEBVIEW2_UNUSED(add_WebResourceResponseReceived);
+    CORVANA_WEBVIEW2_UNUSED(remove_WebResourceResponseReceived);
+    CORVANA_WEBVIEW2_UNUSED(NavigateWithWebResourceRequest);
+    CORVANA_WEBVIEW2_UNUSED(add_DOMContentLoaded);
+    CORVANA_WEBVIEW2_UNUSED(remove_DOMContentLoaded);
+    CORVANA_WEBVIEW2_UNUSED(get_CookieManager);
+    CORVANA_WEBVIEW2_UNUSED(get_Environment);
+};
+inline constexpr GUID IID_ICoreWebView2_3 = {
+    0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    CORVANA_WEBVIEW2_UNUSED(TrySuspend);
+    CORVANA_WEBVIEW2_UNUSED(Resume);
+    CORVANA_WEBVIEW2_UNUSED(get_IsSuspended);
+    CORVANA_WEBVIEW2_UNUSED(SetVirtualHostNameToFolderMapping);
+    CORVANA_WEBVIEW2_UNUSED(ClearVirtualHostNameToFolderMapping);
+};
+inline constexpr GUID IID_ICoreWebView2_4 = {
+    0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    CORVANA_WEBVIEW2_UNUSED(add_FrameCreated);
+    CORVANA_WEBVIEW2_UNUSED(remove_FrameCreated);
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                           EventToken* token) = 0;
 };
 
 inline constexpr GUID IID_ICoreWebView2Settings = {
@@ -318,6 +354,23 @@ inline constexpr GUID IID_ICoreWebView2WebResourceRequestedEventHandler = {
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2DownloadStartingEventArgs = {
+    0xe99bbe21, 0x43e9, 0x4544, {0xa7, 0x32, 0x28, 0x27, 0x64, 0xea, 0xfa, 0x60}};
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    CORVANA_WEBVIEW2_UNUSED(get_DownloadOperation);
+    CORVANA_WEBVIEW2_UNUSED(get_Cancel);
+    CORVANA_WEBVIEW2_UNUSED(put_Cancel);
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) = 0;
+    CORVANA_WEBVIEW2_UNUSED(get_Handled);
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+inline constexpr GUID IID_ICoreWebView2DownloadStartingEventHandler = {
+    0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
 };
 
 #undef CORVANA_WEBVIEW2_UNUSED

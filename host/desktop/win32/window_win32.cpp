@@ -277,6 +277,27 @@ void listen(Window& w, ICoreWebView2* view) {
         [&w](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return answerPageRequest(w, args); });
     view->add_WebResourceRequested(resource, &token);
     resource->Release();
+
+    // Saves go to the user's Downloads folder under the Linux window's names,
+    // without the runtime's own download flyout.
+    ComPtr<ICoreWebView2_4> saving;
+    if (SUCCEEDED(view->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(saving.GetAddressOf())))) {
+        auto* download = comHandler<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                    ICoreWebView2DownloadStartingEventArgs*>(
+            IID_ICoreWebView2DownloadStartingEventHandler,
+            [&w](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                LPWSTR suggested = nullptr;
+                args->get_ResultFilePath(&suggested);
+                const std::filesystem::path name = std::filesystem::path(suggested ? suggested : L"").filename();
+                CoTaskMemFree(suggested);
+                const std::filesystem::path target = w.core.savePath(utf8Text(name.wstring()));
+                args->put_ResultFilePath(target.c_str());
+                args->put_Handled(TRUE);
+                return S_OK;
+            });
+        saving->add_DownloadStarting(download, &token);
+        download->Release();
+    }
     view->AddWebResourceRequestedFilter(wideText(w.configuration.pageOrigin + "/*").c_str(), WEB_RESOURCE_CONTEXT_ALL);
 }
 

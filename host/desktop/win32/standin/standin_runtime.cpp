@@ -10,6 +10,7 @@
 //     windows and for permissions, and keeps what the program decided;
 //   - sends bridge messages from the page's origin and from a foreign one and
 //     keeps what the program posts back;
+//   - starts two saves of the same name and keeps where the program puts them;
 //   - measures the window (size, place, least size, title, icon),
 // then closes the window. The report, a JSON file at CORVANA_STANDIN_REPORT,
 // is written when the program closes its view; e2e/windows_window.test.mjs
@@ -18,6 +19,7 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <objbase.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <nlohmann/json.hpp>
@@ -328,15 +330,38 @@ public:
     Response* response = nullptr;
 };
 
+class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadArgs(std::wstring path) : Object({IID_ICoreWebView2DownloadStartingEventArgs}), path(std::move(path)) {}
+    SLOT(get_DownloadOperation)
+    SLOT(get_Cancel)
+    SLOT(put_Cancel)
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* value) override {
+        *value = runtimeText(utf8(path.c_str()));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
+        path = value ? value : L"";
+        return S_OK;
+    }
+    SLOT(get_Handled)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value != FALSE;
+        return S_OK;
+    }
+    std::wstring path;
+    bool handled = false;
+};
+
 // ---- the webview ---------------------------------------------------------------------------
 
 class WebView;
 WebView* theWebView = nullptr;
 HWND parentWindow = nullptr;
 
-class WebView final : public Object<ICoreWebView2> {
+class WebView final : public Object<ICoreWebView2_4> {
 public:
-    WebView() : Object({IID_ICoreWebView2}) {}
+    WebView() : Object({IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}) {}
     ~WebView() override {
         for (IUnknown* handler : handlers_) handler->Release();
         settings_->Release();
@@ -444,6 +469,26 @@ public:
         note("resourceFilters", Json{{"uri", utf8(uri)}, {"context", context}});
         return S_OK;
     }
+    SLOT(RemoveWebResourceRequestedFilter)
+    SLOT(add_WindowCloseRequested)
+    SLOT(remove_WindowCloseRequested)
+    SLOT(add_WebResourceResponseReceived)
+    SLOT(remove_WebResourceResponseReceived)
+    SLOT(NavigateWithWebResourceRequest)
+    SLOT(add_DOMContentLoaded)
+    SLOT(remove_DOMContentLoaded)
+    SLOT(get_CookieManager)
+    SLOT(get_Environment)
+    SLOT(TrySuspend)
+    SLOT(Resume)
+    SLOT(get_IsSuspended)
+    SLOT(SetVirtualHostNameToFolderMapping)
+    SLOT(ClearVirtualHostNameToFolderMapping)
+    SLOT(add_FrameCreated)
+    SLOT(remove_FrameCreated)
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h, EventToken* t) override {
+        return keep(download_, h, t, "DownloadStarting");
+    }
 
     // The page's part, played once the program has navigated.
     void playThePage();
@@ -468,6 +513,7 @@ private:
     ICoreWebView2PermissionRequestedEventHandler* permission_ = nullptr;
     ICoreWebView2WebMessageReceivedEventHandler* message_ = nullptr;
     ICoreWebView2WebResourceRequestedEventHandler* resource_ = nullptr;
+    ICoreWebView2DownloadStartingEventHandler* download_ = nullptr;
     bool played_ = false;
 };
 
@@ -665,6 +711,31 @@ void WebView::playThePage() {
         if (message_) message_->Invoke(this, args);
         note("sentMessages", Json{{"source", m.source}, {"message", m.message}});
         args->Release();
+    }
+
+    // Two saves of one name: the runtime's own choice is the Downloads folder
+    // and the suggested name; each save writes its file, as the runtime would.
+    PWSTR downloads = nullptr;
+    SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &downloads);
+    const std::wstring suggested = std::wstring(downloads ? downloads : L"") + L"\\日报 2026-12-18.html";
+    CoTaskMemFree(downloads);
+    std::vector<std::wstring> written;
+    for (int i = 0; i < 2; ++i) {
+        auto* args = new DownloadArgs(suggested);
+        if (download_) download_->Invoke(this, args);
+        note("downloads", Json{{"suggested", utf8(suggested.c_str())}, {"path", utf8(args->path.c_str())},
+                               {"handled", args->handled}});
+        const HANDLE file = CreateFileW(args->path.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            written.push_back(args->path);
+        }
+        args->Release();
+    }
+    for (const std::wstring& path : written) {
+        if (!DeleteFileW(path.c_str())) note("undeleted", Json{{"path", utf8(path.c_str())}, {"error", GetLastError()}});
     }
 
     // The window made smaller than it may be, then closed, once the answers are posted.
