@@ -2,8 +2,9 @@
 # wine_session.sh start|stop: the session of the Windows tests: an X server
 # of its own (Xvfb; its display is written to $CORVANA_WINE_DISPLAY_FILE) and
 # the wineserver of their prefix (WINEPREFIX, in the build folder), started
-# once before them and stopped after. Wine draws every window of a session on
-# the display its first window met, so every test's windows go to this one.
+# once before them and stopped after. Every Windows program a test starts
+# gets this display in its environment: under wine, a program that another
+# one starts found no display when the test's first program had none.
 # Every standard stream is redirected: a server that keeps the test runner's
 # output pipe open holds it until the server ends on its own.
 set -u
