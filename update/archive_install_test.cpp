@@ -17,10 +17,10 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_support/read_file.h"
 #include "test_support/small_disk.h"
 
 namespace fs = std::filesystem;
@@ -75,13 +75,6 @@ void writeArchive(const fs::path& file, const std::vector<Entry>& entries, bool 
     }
     ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
     archive_write_free(a);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
@@ -161,7 +154,7 @@ protected:
     void expectUntouched() {
         EXPECT_EQ(listing(scratch), before);
         EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/1.1.0-old"));
-        EXPECT_EQ(readFile(outside / "target"), "outside");
+        EXPECT_EQ(test_support::readFile(outside / "target"), "outside");
     }
 
     // Undoes a wrongly accepted install, so that the next case starts clean.
@@ -217,8 +210,8 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndLeavesCurrent) {
         EXPECT_EQ(folder.parent_path(), root / "versions");
         EXPECT_EQ(folder.filename().string().rfind(std::string(version) + "-", 0), 0u) << folder;
         EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/1.1.0-old"));
-        EXPECT_EQ(readFile(folder / "bin" / "corvana-desktop"), PROGRAM.data);
-        EXPECT_EQ(readFile(folder / "share" / "bin" / "helper"), "helper");
+        EXPECT_EQ(test_support::readFile(folder / "bin" / "corvana-desktop"), PROGRAM.data);
+        EXPECT_EQ(test_support::readFile(folder / "share" / "bin" / "helper"), "helper");
         EXPECT_EQ(fs::read_symlink(folder / "bin" / "latest"), fs::path("corvana-desktop"));
         EXPECT_TRUE(fs::equivalent(folder / "share" / "notes-copy.txt", folder / "share" / "notes.txt"));
 
@@ -229,7 +222,7 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndLeavesCurrent) {
         EXPECT_NE(helper & fs::perms::owner_exec, fs::perms::none);
         EXPECT_EQ(helper & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
 
-        EXPECT_EQ(readFile(oldFolder / "bin" / "corvana-desktop"), "old");
+        EXPECT_EQ(test_support::readFile(oldFolder / "bin" / "corvana-desktop"), "old");
         std::vector<std::string> top;
         for (const auto& item : fs::directory_iterator(root)) top.push_back(item.path().filename().string());
         std::sort(top.begin(), top.end());
@@ -237,7 +230,7 @@ TEST_F(ArchiveInstall, UnpacksBesideTheRunningVersionAndLeavesCurrent) {
 
         // Switched by the restart once the new version runs.
         EXPECT_EQ(switchCurrent(root, folder), root / "versions" / "1.1.0-old");
-        EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+        EXPECT_EQ(test_support::readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
         restore();
     }
 }
@@ -353,7 +346,7 @@ TEST_F(ArchiveInstall, RefusesBrokenArchives) {
         {"tar with a damaged header after a file",
          [&] {
              writeArchive(whole, release, false);
-             std::string bytes = readFile(whole);
+             std::string bytes = test_support::readFile(whole);
              // The second entry's header follows the first's 512-byte header and data block.
              for (std::size_t i = 1024; i < 1040; ++i) bytes[i] = '#';
              writeFile(archivePath, bytes);
@@ -519,7 +512,7 @@ TEST_F(ArchiveInstall, FirstInstallThroughALinkedRootHasNoPreviousFolder) {
     writeArchive(archivePath, {PROGRAM}, false);
     const Installed installed = installRelease(OpenArchive(archivePath), linkedRoot, "1.2.0", PROGRAM.name);
     EXPECT_EQ(switchCurrent(linkedRoot, installed.folder), fs::path());
-    EXPECT_EQ(readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
+    EXPECT_EQ(test_support::readFile(root / "current" / "bin" / "corvana-desktop"), PROGRAM.data);
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "previous")));
 }
 

@@ -11,19 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_support/read_file.h"
 #include "update/update_error.h"
 
 namespace corvana::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -82,7 +76,9 @@ protected:
         folder_ = nullptr;
     }
 
-    static std::string publicKeyText(const char* name) { return base64(readFile(*folder_ / (std::string(name) + ".pub"))); }
+    static std::string publicKeyText(const char* name) {
+        return base64(test_support::readFile(*folder_ / (std::string(name) + ".pub")));
+    }
 
     // The base64 of minisign's signature of `bytes` with the key `name`
     // ("ED", or "Ed" when `legacy`).
@@ -92,7 +88,7 @@ protected:
         run(std::string(CORVANA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s '" +
             (*folder_ / name).string() + ".key' -m '" + file.string() + "' -x '" + file.string() + ".minisig' -t '" +
             trustedComment + "'");
-        return base64(readFile(file.string() + ".minisig"));
+        return base64(test_support::readFile(file.string() + ".minisig"));
     }
 
     // The check of `bytes` as a downloaded file, whatever its signature's form.
@@ -208,7 +204,7 @@ TEST_F(MinisignVerify, TheRefusalOfAnotherKeyNamesBothKeyIds) {
     // The ids named in the key files' comments, which minisign writes without
     // leading zeros; the refusal writes all 16 digits.
     const auto idOf = [](const char* name) {
-        const std::string pub = readFile(*folder_ / (std::string(name) + ".pub"));
+        const std::string pub = test_support::readFile(*folder_ / (std::string(name) + ".pub"));
         const std::size_t start = pub.find("public key ") + 11;
         const std::string id = pub.substr(start, pub.find('\n') - start);
         return std::string(16 - id.size(), '0') + id;

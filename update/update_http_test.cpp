@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
-#include "update/archive_install.h"
+#include "test_support/read_file.h"
 #include "test_support/scripted_http_server.h"
 #include "test_support/small_disk.h"
+#include "update/archive_install.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;
@@ -121,13 +120,6 @@ std::string sampleBytes(std::size_t size) {
     return bytes;
 }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class ReleaseDownload : public testing::Test {
 protected:
     void SetUp() override { temp_ = makePrivateTempFolder(); }
@@ -157,7 +149,7 @@ TEST_F(ReleaseDownload, EventsComeInOrderAndAddUpToTheFile) {
         EXPECT_EQ(release.folder().parent_path(), temp_) << c.name;
         EXPECT_EQ(release.file(), release.folder() / DOWNLOADED_FILE_NAME) << c.name;
         EXPECT_EQ(fs::status(release.folder()).permissions(), fs::perms::owner_all) << c.name;
-        EXPECT_EQ(readFile(release.file()), answer.body) << c.name;
+        EXPECT_EQ(test_support::readFile(release.file()), answer.body) << c.name;
 
         ASSERT_GE(events.size(), 3u) << c.name;
         EXPECT_EQ(events.front().kind, DownloadEvent::Kind::started) << c.name;
@@ -242,7 +234,7 @@ TEST_F(ReleaseDownload, ASlowDownloadGoesOnWhileBytesComeAndStallsOnlyWhenNoneDo
             const DownloadFolder release =
                 downloadRelease(server_.url(path), "1.1.0", [](const DownloadEvent&) {}, 2s, LARGEST_DOWNLOAD_BYTES, temp_);
             EXPECT_EQ(c.error, "") << c.name << ": downloaded";
-            EXPECT_EQ(readFile(release.file()), "abcd") << c.name;
+            EXPECT_EQ(test_support::readFile(release.file()), "abcd") << c.name;
         } catch (const UpdateError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error) << c.name << ": " << e.what();
         }
@@ -326,7 +318,7 @@ TEST_F(ReleaseDownload, AReleaseLargerThanTheLimitIsRefusedAsSoonAsItShows) {
                 },
                 20s, LARGEST, temp_);
             EXPECT_EQ(c.error, "") << c.name << ": downloaded";
-            EXPECT_EQ(readFile(release.file()), c.answer.body) << c.name;
+            EXPECT_EQ(test_support::readFile(release.file()), c.answer.body) << c.name;
         } catch (const UpdateError& e) {
             EXPECT_EQ(std::string(e.what()), c.error + " (" + server_.url(path) + ")") << c.name;
         }

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
-#include "update/archive_install.h"
+#include "test_support/read_file.h"
 #include "test_support/scripted_http_server.h"
+#include "update/archive_install.h"
 #include "update/update_error.h"
 
 namespace fs = std::filesystem;
@@ -19,13 +19,6 @@ using namespace std::chrono_literals;
 
 namespace corvana::update {
 namespace {
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void writeFile(const fs::path& file, std::string_view bytes, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -110,7 +103,7 @@ protected:
         writeFile(folder / "data" / "notes.txt", data);
         const fs::path archive = work_ / "release.tar.gz";
         run("tar -czf '" + archive.string() + "' -C '" + folder.string() + "' .");
-        return readFile(archive);
+        return test_support::readFile(archive);
     }
 
     // The base64 of minisign's signature file of `bytes` under the key
@@ -122,7 +115,7 @@ protected:
         writeFile(file, bytes);
         run(std::string(CORVANA_MINISIGN) + " -S" + (legacy ? " -l" : "") + " -s '" + (*keys_ / name).string() + ".key' -m '" + file.string() +
             "' -x '" + file.string() + ".minisig' -t '" + trustedComment + "'");
-        return base64(readFile(file.string() + ".minisig"));
+        return base64(test_support::readFile(file.string() + ".minisig"));
     }
 
     // Publishes `archive` with `signature` as 1.2.0's archive, and a manifest
@@ -139,7 +132,7 @@ protected:
     UpdateSettings settings(bool installed = true) {
         UpdateSettings s;
         s.endpoint = updateEndpoint(server_.baseUrl());
-        s.publicKey = base64(readFile(*keys_ / "update.pub"));
+        s.publicKey = base64(test_support::readFile(*keys_ / "update.pub"));
         s.currentVersion = "1.1.0";
         s.platform = LINUX_X86_64;
         if (installed) s.layout = findInstallLayout(oldExecutable());
@@ -172,7 +165,7 @@ protected:
     void expectUntouched(const std::string& what) const {
         EXPECT_EQ(versionFolders(), std::vector<std::string>{"1.1.0"}) << what;
         EXPECT_EQ(currentTarget(), "versions/1.1.0") << what;
-        EXPECT_EQ(readFile(oldExecutable()), OLD_PROGRAM) << what;
+        EXPECT_EQ(test_support::readFile(oldExecutable()), OLD_PROGRAM) << what;
         EXPECT_TRUE(fs::is_empty(temp_)) << what;
     }
 
@@ -202,9 +195,9 @@ TEST_F(UpdateServiceTest, ASignedReleaseIsInstalledBesideTheRunningVersion) {
     EXPECT_EQ(folders[0], "1.1.0");
     EXPECT_TRUE(folders[1].starts_with("1.2.0-")) << folders[1];
     EXPECT_EQ(currentTarget(), "versions/1.1.0");  // until the new version has started
-    EXPECT_EQ(readFile(root_ / "versions" / folders[1] / "corvana-desktop"), GOOD_PROGRAM);
-    EXPECT_EQ(readFile(root_ / "versions" / folders[1] / "data" / "notes.txt"), "new data\n");
-    EXPECT_EQ(readFile(oldExecutable()), OLD_PROGRAM);
+    EXPECT_EQ(test_support::readFile(root_ / "versions" / folders[1] / "corvana-desktop"), GOOD_PROGRAM);
+    EXPECT_EQ(test_support::readFile(root_ / "versions" / folders[1] / "data" / "notes.txt"), "new data\n");
+    EXPECT_EQ(test_support::readFile(oldExecutable()), OLD_PROGRAM);
     EXPECT_TRUE(fs::is_empty(temp_));  // the download is gone
 }
 
@@ -354,7 +347,8 @@ TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
 
     service.restart();  // returns: the new version said it is up, and it is current
 
-    EXPECT_EQ(readFile(record_), (newFolder / "corvana-desktop").string() + "\n[--automation]\n[two words]\n[]\n");
+    EXPECT_EQ(test_support::readFile(record_),
+              (newFolder / "corvana-desktop").string() + "\n[--automation]\n[two words]\n[]\n");
     EXPECT_EQ(currentTarget(), "versions/" + newFolder.filename().string());
     EXPECT_TRUE(fs::exists(oldExecutable()));  // until the new version cleans up
 
@@ -374,7 +368,7 @@ TEST_F(UpdateServiceTest, RestartStartsTheNewVersionWithTheSameArguments) {
     // then starts, and its clean-up removes the version it was updated to.
     fs::create_symlink(fs::read_symlink(root_ / "previous"), root_ / "current.back");
     fs::rename(root_ / "current.back", root_ / "current");
-    EXPECT_EQ(readFile(root_ / "current" / "corvana-desktop"), OLD_PROGRAM);
+    EXPECT_EQ(test_support::readFile(root_ / "current" / "corvana-desktop"), OLD_PROGRAM);
     UpdateService(settings()).removeStaleVersions();
     EXPECT_EQ(versionFolders(), std::vector<std::string>{"1.1.0"});
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_support/read_file.h"
 #include "update/archive_install.h"
 #include "update/update_error.h"
 
@@ -22,13 +23,6 @@ using namespace std::chrono_literals;
 
 namespace corvana::update {
 namespace {
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 bool running(pid_t pid) {
     // The stand-ins are children of the restart, collected by it: once it
@@ -76,7 +70,7 @@ protected:
 
     // The stand-in's process number, once it has noted it.
     pid_t started() const {
-        std::istringstream in(readFile(record_));
+        std::istringstream in(test_support::readFile(record_));
         pid_t pid = 0;
         in >> pid;
         return pid;
@@ -91,7 +85,7 @@ TEST_F(RestartInto, TheNewVersionBecomesCurrentOnlyOnceItsByteHasCome) {
     restartInto(layout_, newFolder(), {"--automation", "two words", ""}, 10'000ms);
     EXPECT_EQ(fs::read_symlink(root_ / "current"), fs::path("versions/1.2.0-new"));
     const pid_t pid = started();
-    EXPECT_EQ(readFile(record_), std::to_string(pid) + " " + (newFolder() / "corvana-desktop").string() +
+    EXPECT_EQ(test_support::readFile(record_), std::to_string(pid) + " " + (newFolder() / "corvana-desktop").string() +
                                      "\n[--automation]\n[two words]\n[]\n");
     EXPECT_TRUE(running(pid));  // it goes on as the program
     ::kill(pid, SIGKILL);
