@@ -68,7 +68,7 @@ function fakeSession(answer?: (action: WorkbenchAction) => Answer, startMarkup =
 
 // The session on the page's thread; `afterPaint` resolves once the browser has
 // shown the latest snapshot.
-const sessionPort = (session: WorkbenchSession, afterPaint: () => Promise<void>): WorkbenchPort =>
+const onPage = (session: WorkbenchSession, afterPaint: () => Promise<void>): WorkbenchPort =>
   pagePort(workbenchServer(session, afterPaint));
 
 const noEffects: WorkbenchPerformers = {
@@ -126,7 +126,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 describe('the store', () => {
   test('starts from the session snapshot and its markup, and passes each new state to its listeners', () => {
     const { session, received } = fakeSession(undefined, '<article>报告</article>');
-    const store = new WorkbenchStore(sessionPort(session, async () => {}), noEffects);
+    const store = new WorkbenchStore(onPage(session, async () => {}), noEffects);
     expect(store.state).toEqual({ snapshot: INITIAL, reportHtml: '<article>报告</article>' });
     const seen: string[] = [];
     store.subscribe((s) => seen.push(s.snapshot.mode));
@@ -146,7 +146,7 @@ describe('the store', () => {
   test.each(markupSteps)('the report markup is $name', ({ steps }) => {
     let next: string | null = null;
     const { session } = fakeSession(() => ({ reportHtml: next }));
-    const store = new WorkbenchStore(sessionPort(session, async () => {}), noEffects);
+    const store = new WorkbenchStore(onPage(session, async () => {}), noEffects);
     const held: string[] = [];
     store.subscribe((s) => held.push(s.reportHtml));
     for (const [sent] of steps) {
@@ -164,7 +164,7 @@ describe('the store', () => {
         : {},
     );
     const markupWhenDrawn: string[] = [];
-    const store: WorkbenchStore = new WorkbenchStore(sessionPort(session, async () => {}), {
+    const store: WorkbenchStore = new WorkbenchStore(onPage(session, async () => {}), {
       ...noEffects,
       drawChart: async (surface) => (markupWhenDrawn.push(`${surface}:${store.state.reportHtml}`), 'data:image/png;base64,x'),
     });
@@ -196,7 +196,7 @@ describe('the store', () => {
     });
     const drawn: ((image: string) => void)[] = [];
     const seen: string[] = [];
-    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), {
+    const store = new WorkbenchStore(onPage(fake.session, async () => {}), {
       ...noEffects,
       scrollIntoView: (ms, id) => void seen.push(`scroll ${id} after ${ms} ms`),
       drawChart: () => new Promise<string>((resolve) => drawn.push(resolve)),
@@ -249,7 +249,7 @@ describe('a failure on the page\'s thread', () => {
       if (action.type === 'generateWeeklyReport') return { effects: [{ type: 'renderCharts', reportId: 1, bar, pie: null }] };
       return {};
     });
-    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), { ...noEffects, ...(drawChart && { drawChart }) });
+    const store = new WorkbenchStore(onPage(fake.session, async () => {}), { ...noEffects, ...(drawChart && { drawChart }) });
     const alerts: string[] = [];
     store.subscribe((s) => alerts.push(s.snapshot.alert));
     await act(store);
@@ -314,7 +314,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   test('shows the card working, fills a lent buffer while the browser paints, then hands the buffer over', async () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
-    const store = new WorkbenchStore(sessionPort(fake.session, afterPaint), noEffects);
+    const store = new WorkbenchStore(onPage(fake.session, afterPaint), noEffects);
     // Between the chunks the page goes on: another action moves the module's memory.
     const file = pickedFile(kind, '班表.csv', [[0xef, 0xbb, 0xbf], [0x41, 0x2c], [0x42]], {
       beforeChunk: (i) => i === 1 && store.dispatch({ type: 'setReportDate', date: '2025-11-03' }),
@@ -335,7 +335,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
 
   test('an empty file is handed over as an empty buffer', async () => {
     const fake = fakeSession();
-    const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), noEffects);
+    const store = new WorkbenchStore(onPage(fake.session, async () => {}), noEffects);
     await store.loadSlotFile('stats', pickedFile(kind, 'empty.csv', []));
     expect(fake.received.at(-1)).toEqual({
       type: 'finishSlotLoad', slot: 'stats', startedIn: 'daily', fileName: 'empty.csv', buffer: 1, readFailed: false,
@@ -346,7 +346,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   test('finishes under the mode in which it started', async () => {
     const fake = fakeSession();
     const { afterPaint, paint } = manualPaint();
-    const store = new WorkbenchStore(sessionPort(fake.session, afterPaint), noEffects);
+    const store = new WorkbenchStore(onPage(fake.session, afterPaint), noEffects);
     const loading = store.loadSlotFile('stats', pickedFile(kind, 'stats.csv', [[0x41]]));
     store.dispatch({ type: 'switchMode', mode: 'afterSales' });
     paint();
@@ -376,7 +376,7 @@ describe.each(['chunks', 'bytes'] as const)('a file load (a stream of %s)', (kin
   ];
   test.each(failedReads)('finishes as a failed read when $name', async ({ file, session, buffer }) => {
     const fake = fakeSession();
-    const store = new WorkbenchStore(sessionPort({ ...fake.session, ...session }, async () => {}), noEffects);
+    const store = new WorkbenchStore(onPage({ ...fake.session, ...session }, async () => {}), noEffects);
     const picked = file();
     await store.loadSlotFile('details', picked);
     expect(fake.received.at(-1)).toEqual({
@@ -392,7 +392,7 @@ test('a byte stream reads the next chunk while the page copies one into the modu
   const steps: string[] = [];
   const lentBytes = fake.session.lentBytes.bind(fake.session);
   fake.session.lentBytes = (handle) => (steps.push('copy'), lentBytes(handle));
-  const store = new WorkbenchStore(sessionPort(fake.session, async () => {}), noEffects);
+  const store = new WorkbenchStore(onPage(fake.session, async () => {}), noEffects);
   const file = pickedFile('bytes', 'calls.csv', [[0x41], [0x42], [0x43]], { beforeChunk: (i) => steps.push(`read ${i}`) });
   await store.loadSlotFile('details', file);
   expect(steps).toEqual(['read 0', 'read 1', 'copy', 'read 2', 'copy', 'read 3', 'copy']);
