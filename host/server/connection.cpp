@@ -93,6 +93,12 @@ void Connection::close() {
     pending_.reset();
     file_.reset();
     progressCheck_.cancel();
+    if (phase_ == Phase::Answering && takenByClient() < written_) {
+        // What the client has not taken is dropped with a reset, rather than
+        // left to the system to deliver to a client that takes nothing.
+        beast::error_code ignored;
+        stream_.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    }
     stream_.close();
     leave();
 }
@@ -195,7 +201,11 @@ void Connection::readBody() {
 // A request that cannot be read: the connection closes, after a word on
 // why when the client is still listening.
 void Connection::refuseRequest(beast::error_code ec) {
-    if (ec == http::error::header_limit) return sendOwn(431, true);
+    if (ec == http::error::header_limit) {
+        // The request line is read before the headers that are too large.
+        route_ = server_.routeFor(pathOf(originForm(parser_->get().target())));
+        return sendOwn(431, true);
+    }
     if (ec == http::error::body_limit) {
         if (route_ && route_->options.bodyTooLarge) {
             keepAlive_ = false;

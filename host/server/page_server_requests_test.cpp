@@ -27,17 +27,19 @@ std::string get(std::string_view target, std::string_view headers = "Host: x\r\n
     return "GET " + std::string(target) + " HTTP/1.1\r\n" + std::string(headers) + "\r\n";
 }
 
-// Every answer the server gives to the bytes, in order, until it closes the
-// connection or has nothing more to say.
+// The answers the server gives to the bytes, in order: the `expected` ones,
+// and any more that come at once; then whether it closes the connection.
 struct Exchange {
     std::vector<HttpReply> replies;
     bool closed = false;
 };
-Exchange exchange(int port, const std::string& bytes) {
+Exchange exchange(int port, const std::string& bytes, std::size_t expected) {
     TestConnection connection(port);
     Exchange result;
     if (!connection.send(bytes)) return result;
-    while (auto reply = connection.receive(false, 1500ms)) result.replies.push_back(*reply);
+    while (auto reply = connection.receive(false, result.replies.size() < expected ? 5000ms : 200ms)) {
+        result.replies.push_back(*reply);
+    }
     result.closed = connection.closedWithin(300ms);
     return result;
 }
@@ -82,7 +84,7 @@ TEST(PageServerRequests, ReadsOnlyRequestsWhoseFramingAndHostAreSound) {
         {"HTTP/1.0 without a Host", "GET / HTTP/1.0\r\n\r\n", {200}, true},
     };
     for (const auto& c : cases) {
-        const Exchange e = exchange(server.port(), c.bytes);
+        const Exchange e = exchange(server.port(), c.bytes, c.statuses.size());
         std::vector<int> statuses;
         for (const auto& reply : e.replies) statuses.push_back(reply.status);
         EXPECT_EQ(statuses, c.statuses) << c.name;
@@ -112,7 +114,7 @@ TEST(PageServerRequests, AnswersTargetsAndRequestsSentAhead) {
         {"an empty line first", "\r\n" + get("/about"), {about}},
     };
     for (const auto& c : cases) {
-        const Exchange e = exchange(server.port(), c.bytes);
+        const Exchange e = exchange(server.port(), c.bytes, c.bodies.size());
         std::vector<std::string> bodies;
         for (const auto& reply : e.replies) bodies.push_back(reply.body);
         EXPECT_TRUE(bodies == c.bodies) << c.name << ": " << bodies.size() << " answers";
@@ -212,16 +214,16 @@ TEST(PageServerRequests, OwnAnswersTakeTheRoutesForm) {
             answer.answer({200, {{"Content-Type", "text/plain\x01evil"}, {"X-Fine", "a\tb"}}, "odd"});
         });
     });
-    const auto dropped = exchange(server.port(), get("/api/x"));
+    const auto dropped = exchange(server.port(), get("/api/x"), 1);
     ASSERT_EQ(dropped.replies.size(), 1u);
     EXPECT_EQ(dropped.replies[0].status, 500);
     EXPECT_EQ(dropped.replies[0].body, "{\"error\":\"服务器内部错误。\"}");
-    const auto unreadable = exchange(server.port(), get("/api/x", "Host: a b\r\n"));
+    const auto unreadable = exchange(server.port(), get("/api/x", "Host: a b\r\n"), 1);
     ASSERT_EQ(unreadable.replies.size(), 1u);
     EXPECT_EQ(unreadable.replies[0].status, 400);
     EXPECT_EQ(unreadable.replies[0].body, "{\"error\":\"请求无法识别。\"}");
     EXPECT_EQ(unreadable.replies[0].header("Content-Type"), "application/json");
-    const auto odd = exchange(server.port(), get("/odd"));
+    const auto odd = exchange(server.port(), get("/odd"), 1);
     ASSERT_EQ(odd.replies.size(), 1u);
     EXPECT_FALSE(odd.replies[0].has("Content-Type"));
     EXPECT_EQ(odd.replies[0].header("X-Fine"), "a\tb");

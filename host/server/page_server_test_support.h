@@ -182,6 +182,22 @@ public:
         return closed_;
     }
 
+    // Ends the connection with a reset, as a client that crashes does.
+    void reset() {
+        const linger abort{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(fd_);
+        fd_ = -1;
+    }
+
+    // Whether the server resets the connection within `wait`, this end
+    // reading nothing meanwhile (a client that takes no byte sees no end of
+    // stream, only the reset).
+    bool resetWithin(std::chrono::milliseconds wait) {
+        pollfd p{fd_, 0, 0};  // errors and hang-ups are reported whatever is asked
+        return poll(&p, 1, static_cast<int>(wait.count())) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+    }
+
 private:
     // Reads what has come, waiting until `deadline`; false at the end of the
     // stream, on an error and at the deadline.

@@ -380,6 +380,104 @@ TEST(RewriteProxy, AClientThatHangsUpEndsItsTransfer) {
     EXPECT_TRUE(gone);
 }
 
+// However the client hangs up, the service sees its transfer end at once,
+// not at libcurl's next look at its transfers.
+TEST(RewriteProxy, AClientThatHangsUpEndsItsTransferAtOnce) {
+    for (const bool reset : {false, true}) {
+        Upstream upstream(hold);
+        const RunningPageServer server = proxyTo(upstream.url());
+        std::optional<TestConnection> connection(std::in_place, server.port());
+        ASSERT_TRUE(connection->send(TestConnection::requestText("POST", REWRITE_PATH, {}, BATCH)));
+        ASSERT_TRUE(upstream.holding(1));
+        const auto start = Clock::now();
+        if (reset) {
+            connection->reset();
+        } else {
+            connection.reset();  // closed
+        }
+        bool gone = false;
+        while (!gone && Clock::now() - start < 5s) {
+            std::this_thread::sleep_for(5ms);
+            gone = upstream.heldClientGone(0);
+        }
+        EXPECT_TRUE(gone) << reset;
+        EXPECT_LT(Clock::now() - start, 500ms) << (reset ? "reset" : "closed");
+    }
+}
+
+// The requests under way are bounded, from one address and in all: beyond
+// either, 503 with a Chinese word, and the page tries again later; a
+// transfer that ends, or whose client hangs up, frees its place.
+TEST(RewriteProxy, BoundsTheRequestsUnderWay) {
+    Upstream upstream([](const HttpRequest& request) { return request.body == "hold" ? std::nullopt : echo(request); });
+    RewriteProxyLimits limits;
+    limits.transfers = 3;
+    limits.transfersPerAddress = 2;
+    const RunningPageServer server = proxyTo(upstream.url(), limits);
+    std::vector<TestConnection> held;
+    const auto holdFrom = [&](const std::string& address) {
+        held.emplace_back(server.port(), address);
+        return held.back().send(TestConnection::requestText("POST", REWRITE_PATH, {}, "hold"));
+    };
+    const auto postFrom = [&](const std::string& address) {
+        return TestConnection(server.port(), address).request("POST", REWRITE_PATH, {}, BATCH);
+    };
+    ASSERT_TRUE(holdFrom("127.0.0.2") && holdFrom("127.0.0.2"));
+    ASSERT_TRUE(upstream.holding(2));
+    const auto overAddress = postFrom("127.0.0.2");
+    ASSERT_TRUE(overAddress);
+    EXPECT_EQ(overAddress->status, 503);
+    EXPECT_EQ(overAddress->header("Content-Type"), JSON_TYPE);
+    EXPECT_EQ(errorOf(*overAddress), "改写服务正忙，请稍后再试。");
+    ASSERT_TRUE(holdFrom("127.0.0.3"));
+    ASSERT_TRUE(upstream.holding(3));
+    const auto overAll = postFrom("127.0.0.4");
+    ASSERT_TRUE(overAll);
+    EXPECT_EQ(overAll->status, 503);
+
+    held[0].reset();  // its place frees at once
+    std::optional<HttpReply> after;
+    for (const auto start = Clock::now(); Clock::now() - start < 2s; std::this_thread::sleep_for(20ms)) {
+        after = postFrom("127.0.0.2");
+        if (after && after->status == 200) break;
+    }
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+    EXPECT_EQ(after->body, BATCH);
+    upstream.release();
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        const auto reply = held[i].receive();
+        ASSERT_TRUE(reply) << i;
+        EXPECT_EQ(reply->status, 200) << i;
+    }
+    const auto last = postFrom("127.0.0.4");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->status, 200);
+}
+
+// What the server writes itself on the service's path is Chinese JSON, as
+// the page reads it: a request it cannot read, headers too large.
+TEST(RewriteProxy, TheServersOwnAnswersOnItsPathAreChineseJson) {
+    const RunningPageServer server = proxyTo(std::nullopt);
+    const struct {
+        std::string request;
+        int status;
+        std::string_view error;
+    } cases[] = {
+        {"POST /api/q9-rewrite HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n\r\n", 400, "请求无法识别。"},
+        {"POST /api/q9-rewrite HTTP/1.1\r\nX-Big: " + std::string(20'000, 'a') + "\r\n\r\n", 431, "请求头过大。"},
+    };
+    for (const auto& c : cases) {
+        TestConnection connection(server.port());
+        ASSERT_TRUE(connection.send(c.request));
+        const auto reply = connection.receive();
+        ASSERT_TRUE(reply) << c.status;
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->header("Content-Type"), JSON_TYPE) << c.status;
+        EXPECT_EQ(errorOf(*reply), c.error) << c.status;
+    }
+}
+
 // A server stopped while requests wait for the service ends at once.
 TEST(RewriteProxy, StopsWithRequestsUnderWay) {
     Upstream upstream(hold);
