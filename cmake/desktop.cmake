@@ -37,6 +37,14 @@ if(CORVANA_TESTS)
   add_test(NAME release_tool
            COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/release_tool.test.mjs)
   set_tests_properties(release_tool PROPERTIES TIMEOUT 120)
+  # The host's mark of either window in Chromium, against a stand-in for the
+  # window's transport.
+  add_executable(print_host_mark host/desktop/print_host_mark.cpp)
+  target_link_libraries(print_host_mark PRIVATE corvana_desktop_rules corvana_core)
+  add_test(NAME e2e_host_mark_transport
+           COMMAND ${NODE_EXECUTABLE} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/e2e/host_mark_transport.test.mjs
+                   $<TARGET_FILE:print_host_mark>)
+  set_tests_properties(e2e_host_mark_transport PROPERTIES TIMEOUT 120 LABELS browser)
 endif()
 
 # The window on GTK 3 and WebKitGTK 4.1. Without them (a machine set up
