@@ -22,20 +22,36 @@
 //   the lost and the resent requests, the latency, and the time to GET / from
 //   that address among the half-open connections.
 //
+// - orphaned rewrites: serve forwards to a stand-in rewrite service that
+//   takes every request and never answers; ORPHANS clients from one address
+//   each post a 4 MiB batch and hang up 1.5 s later. Prints how many were
+//   forwarded and how many refused as busy, the most upstream connections
+//   open at once, the time from the last hang-up until none is left, and
+//   serve's resident memory before, at its peak and 5 s after.
+// Every client sends its request a moment after its connection opens, as a
+// browser does.
+//
 //   corvana_serve_bench [--cli PATH-OF-corvana-report] [--clients N] [--requests N] [--stalled N]
-//                       [--rounds N] [--one-address-clients N]
+//                       [--rounds N] [--one-address-clients N] [--orphans N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/epoll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/serve_process.h"
@@ -49,6 +65,9 @@ using corvana::host::Resource;
 constexpr double TARGET_P99_MS = 100.0;
 constexpr int ONE_ADDRESS_REQUESTS_EACH = 20;
 const std::string ONE_ADDRESS = "127.0.0.2";
+// A browser sends its request a moment after its connection opens, not in
+// the same instant.
+constexpr std::chrono::milliseconds SEND_DELAY{5};
 
 // One kind of request and the length of its answer's body.
 struct Probe {
@@ -148,6 +167,7 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
         Clock::time_point sent;
         int answeredHere = 0;   // on the connection it holds
         bool askedAgain = false;  // the request under way
+        std::optional<Clock::time_point> sendAt;  // a new connection's first request, a moment after connecting
     };
     std::vector<Client> all(static_cast<std::size_t>(clients));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -158,6 +178,7 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
         if (all[i].fd >= 0) close(all[i].fd);
         all[i].fd = connectFrom(all[i].address, port);
         all[i].answeredHere = 0;
+        all[i].sendAt = Clock::now() + SEND_DELAY;
         epoll_event event{EPOLLIN, {.u64 = i}};
         epoll_ctl(epoll, EPOLL_CTL_ADD, all[i].fd, &event);
     };
@@ -174,17 +195,34 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
             ++figures.lost;
         }
         c.askedAgain = true;
-        connectClient(i);
-        if (send(c.fd, probes[c.probe].text.data(), probes[c.probe].text.size(), MSG_NOSIGNAL) < 0) {
-            c.answeredHere = 0;  // noticed on the next read
-        }
+        connectClient(i);  // sent a moment later
     };
     auto ask = [&](std::size_t i) {
+        if (all[i].sendAt) return;  // sent once the moment has passed
         if (send(all[i].fd, probes[all[i].probe].text.data(), probes[all[i].probe].text.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(probes[all[i].probe].text.size())) {
             return;
         }
         askAgain(i);
+    };
+    // The requests of new connections whose moment has come; the time to
+    // wait for the next one.
+    auto sendDue = [&] {
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> next;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            Client& c = all[i];
+            if (!c.sendAt) continue;
+            if (*c.sendAt > now) {
+                next = next ? std::min(*next, *c.sendAt) : *c.sendAt;
+                continue;
+            }
+            c.sendAt.reset();
+            if (!c.askedAgain) c.sent = now;  // a request asked again counts from its first asking
+            // A failure shows as the connection's end on the next read.
+            send(c.fd, probes[c.probe].text.data(), probes[c.probe].text.size(), MSG_NOSIGNAL);
+        }
+        return next ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()) : 10'000;
     };
     for (std::size_t i = 0; i < all.size(); ++i) {
         all[i].address = addressOf(i);
@@ -211,9 +249,12 @@ LoadFigures keepAliveLoad(int port, const std::vector<Probe>& probes, int client
     // Read as a browser does, in large blocks: the largest file in one go
     // when it has come whole, not one small block per turn of the loop.
     std::vector<char> chunk(1 << 20);
+    auto lastEvent = Clock::now();
     while (open > 0) {
-        const int n = epoll_wait(epoll, events, 256, 10'000);
-        if (n <= 0) throw std::runtime_error("no answer for 10 s");
+        const int waitMs = sendDue();
+        const int n = epoll_wait(epoll, events, 256, waitMs);
+        if (n > 0) lastEvent = Clock::now();
+        if (n <= 0 && Clock::now() - lastEvent > std::chrono::seconds(20)) throw std::runtime_error("no answer for 20 s");
         for (int e = 0; e < n; ++e) {
             const std::size_t i = events[e].data.u64;
             Client& c = all[i];
@@ -289,6 +330,114 @@ double pageAnswerMs(int port, const std::string& from, std::size_t pageLength) {
 std::string stalledAddress(std::size_t i) { return "127.0.0." + std::to_string(2 + i % 8); }
 std::string oneAddress(std::size_t) { return ONE_ADDRESS; }
 
+// A stand-in rewrite service on 127.0.0.1 that takes every connection and
+// every byte and never answers; it counts the connections open.
+class SilentService {
+public:
+    SilentService() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 1024) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot start the stand-in rewrite service");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentService() {
+        stopping_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/q9-rewrite"; }
+    int open() const { return open_; }
+    int mostOpen() const { return mostOpen_; }
+
+private:
+    void run() {
+        const int epoll = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event listening{EPOLLIN, {.fd = listener_}};
+        epoll_ctl(epoll, EPOLL_CTL_ADD, listener_, &listening);
+        std::vector<char> chunk(1 << 20);
+        epoll_event events[64];
+        while (!stopping_) {
+            const int n = epoll_wait(epoll, events, 64, 50);
+            for (int e = 0; e < n; ++e) {
+                const int fd = events[e].data.fd;
+                if (fd == listener_) {
+                    const int taken = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (taken < 0) continue;
+                    epoll_event event{EPOLLIN, {.fd = taken}};
+                    epoll_ctl(epoll, EPOLL_CTL_ADD, taken, &event);
+                    mostOpen_ = std::max(mostOpen_.load(), ++open_);
+                } else if (recv(fd, chunk.data(), chunk.size(), 0) <= 0) {
+                    close(fd);  // leaves the epoll set with it
+                    --open_;
+                }
+            }
+        }
+        close(epoll);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> open_{0}, mostOpen_{0};
+};
+
+// The status of the answer that has come on `fd` by now, 0 when none has.
+int statusCame(int fd) {
+    char head[16];
+    const ssize_t got = recv(fd, head, sizeof head, MSG_DONTWAIT | MSG_PEEK);
+    if (got < 12 || std::string_view(head, 5) != "HTTP/") return 0;
+    return std::atoi(head + 9);
+}
+
+void orphanedRewrites(const std::string& cli, int orphans) {
+    const SilentService service;
+    const ServeProcess serve(cli, {"--rewrite-service", service.url()});
+    const double residentBefore = serve.residentMiB();
+    const std::string body((4 << 20) - 1024, 'x');
+    const std::string request = "POST /api/q9-rewrite HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> fds;
+    for (int i = 0; i < orphans; ++i) {
+        fds.push_back(connectFrom(ONE_ADDRESS, serve.port()));
+        std::this_thread::sleep_for(SEND_DELAY);
+        sendAll(fds.back(), request);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int busy = 0, other = 0;
+    for (const int fd : fds) {
+        const int status = statusCame(fd);
+        busy += status == 503 ? 1 : 0;
+        other += status != 0 && status != 503 ? 1 : 0;
+    }
+    const int forwarded = service.mostOpen();
+    const double residentPeak = serve.peakResidentMiB();
+    for (const int fd : fds) close(fd);
+    const auto gone = Clock::now();
+    while (service.open() > 0 && millisecondsSince(gone) < 120'000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double cancelledMs = millisecondsSince(gone);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::printf("serve, orphaned rewrites: %d clients from %s post a %zu-byte batch to a service that never answers, "
+                "and hang up 1.5 s later\n",
+                orphans, ONE_ADDRESS.c_str(), body.size());
+    std::printf("  forwarded %d (the most upstream connections open at once), refused as busy %d, other answers %d\n",
+                forwarded, busy, other);
+    if (service.open() > 0) {
+        std::printf("  %d upstream connections still open 120 s after the last hang-up\n", service.open());
+    } else {
+        std::printf("  every upstream transfer ended %.1f ms after the last hang-up\n", cancelledMs);
+    }
+    std::printf("  serve resident memory  before %.1f MiB, peak %.1f MiB, 5 s after %.1f MiB\n", residentBefore,
+                residentPeak, serve.residentMiB());
+}
+
 void printOneAddressLoad(const char* title, const LoadFigures& load, int clients) {
     const int requests = clients * ONE_ADDRESS_REQUESTS_EACH;
     std::printf("  %-34s lost %d of %d, resent %d; latency median %.2f ms, p99 %.2f ms, worst %.2f ms (%.2f s)\n",
@@ -300,7 +449,7 @@ void printOneAddressLoad(const char* title, const LoadFigures& load, int clients
 
 int main(int argc, char** argv) {
     std::string cli = CORVANA_REPORT_CLI_PATH;
-    int clients = 200, requests = 5000, stalled = 64, rounds = 5, oneAddressClients = 100;
+    int clients = 200, requests = 5000, stalled = 64, rounds = 5, oneAddressClients = 100, orphans = 100;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--cli") cli = argv[i + 1];
@@ -309,6 +458,7 @@ int main(int argc, char** argv) {
         else if (option == "--stalled") stalled = std::atoi(argv[i + 1]);
         else if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--one-address-clients") oneAddressClients = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--orphans") orphans = std::max(1, std::atoi(argv[i + 1]));
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -397,6 +547,7 @@ int main(int argc, char** argv) {
                 std::printf("  GET / from %s among the half-open: %.2f ms\n", ONE_ADDRESS.c_str(), firstMs);
             }
         }
+        orphanedRewrites(cli, orphans);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvana_serve_bench: %s\n", e.what());
         return 1;

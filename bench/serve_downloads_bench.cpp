@@ -10,9 +10,13 @@
 // and how long it took (or where the server cut it); the latency of GET /
 // before and during the downloads (median, 99th percentile, worst); and
 // serve's resident memory before, at its peak and at the end.
+// Then, on a server of its own, STUCK clients from as many addresses start the
+// download and read nothing, more than the server's places in all; a newcomer
+// from another address asks for "/" ten times, each on a new connection:
+// how many it got, and how long each took.
 //
 //   corvana_serve_downloads_bench [--cli PATH-OF-corvana-report] [--release-mb N] [--rate-kb N]
-//                                 [--downloads N]
+//                                 [--downloads N] [--stuck N]
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,9 +146,9 @@ Download fetchRelease(int port, std::uint64_t from, double rate, std::uint64_t s
 
 // The time to a complete answer to GET / on a new connection; -1 when none
 // came within 30 s.
-double pageAnswerMs(int port) {
+double pageAnswerMs(int port, const std::string& from = "127.0.0.1") {
     const auto start = Clock::now();
-    const int fd = connectFrom("127.0.0.1", port);
+    const int fd = connectFrom(from, port);
     sendAll(fd, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: br\r\n\r\n");
     std::string answer;
     std::uint64_t length = 0;
@@ -184,13 +188,14 @@ void printDownload(const char* name, const Download& d, std::uint64_t expected) 
 
 int main(int argc, char** argv) {
     std::string cli = CORVANA_REPORT_CLI_PATH;
-    int releaseMiB = 40, rateKB = 500, downloads = 4;
+    int releaseMiB = 40, rateKB = 500, downloads = 4, stuck = 600;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--cli") cli = argv[i + 1];
         else if (option == "--release-mb") releaseMiB = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--rate-kb") rateKB = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--downloads") downloads = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--stuck") stuck = std::max(1, std::atoi(argv[i + 1]));
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -256,6 +261,37 @@ int main(int argc, char** argv) {
                     "after %.1f MiB\n",
                     residentBefore, peakResident, serve.peakResidentMiB(), serve.residentMiB());
         printMachineLoad();
+
+        {
+            const ServeProcess crowded(cli, {"--desktop-dir", folder.string()});
+            std::vector<int> stuckFds;
+            const std::string request = "GET /desktop/" + RELEASE_PATH + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            for (int k = 0; k < stuck; ++k) {
+                const std::string from = "127.0." + std::to_string(100 + k / 200) + "." + std::to_string(10 + k % 200);
+                stuckFds.push_back(connectFrom(from, crowded.port(), SLOW_RECEIVE_BUFFER));
+                // Beyond the places in all, a connection waits in the system's
+                // queue: its request waits there with it.
+                send(stuckFds.back(), request.data(), request.size(), MSG_NOSIGNAL);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(2));  // every place held, its answer stuck
+            std::vector<double> newcomer;
+            int served = 0;
+            for (int i = 0; i < 10; ++i) {
+                const double ms = pageAnswerMs(crowded.port(), "127.0.99.1");
+                if (ms >= 0) {
+                    ++served;
+                    newcomer.push_back(ms);
+                }
+            }
+            std::printf("serve, stuck downloads: %d clients from %d addresses start the release and read nothing\n", stuck,
+                        stuck);
+            std::printf("  a newcomer's GET /: %d of 10 answered", served);
+            if (served > 0) {
+                std::printf(", median %.1f ms, worst %.1f ms", percentile(newcomer, 0.5), percentile(newcomer, 1.0));
+            }
+            std::printf("; serve resident memory %.1f MiB\n", crowded.residentMiB());
+            for (const int fd : stuckFds) close(fd);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvana_serve_downloads_bench: %s\n", e.what());
         fs::remove_all(folder);

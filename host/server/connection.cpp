@@ -122,11 +122,7 @@ void Connection::leave() {
 
 void Connection::readRequest() {
     enter(Phase::Waiting);
-    parser_.emplace();
-    parser_->header_limit(HEADER_LIMIT);
-    // Known once the path is (onHeaders). Not boost::none: a parser of
-    // Boost 1.74 takes that as a limit below every length.
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    newParser();
     route_ = nullptr;
     version_ = 11;
     head_ = false;
@@ -134,8 +130,17 @@ void Connection::readRequest() {
     skipEmptyLines();
 }
 
+void Connection::newParser() {
+    parser_.emplace();
+    parser_->header_limit(HEADER_LIMIT);
+    // Known once the path is (onHeaders). Not boost::none: a parser of
+    // Boost 1.74 takes that as a limit below every length.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+}
+
 // Empty lines before a request are passed over, as a client may send one
-// after a request's body.
+// after a request's body: those already read here, the others when the
+// parser stumbles on them (onHeaders).
 void Connection::skipEmptyLines() {
     const auto data = buffer_.data();
     const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
@@ -150,12 +155,7 @@ void Connection::skipEmptyLines() {
         }
     }
     buffer_.consume(empty);
-    if (buffer_.size() > 0 && !(buffer_.size() == 1 && bytes.back() == '\r')) return readHeaders();
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        if (ec) return self->refuseRequest(ec);
-        self->buffer_.commit(n);
-        self->skipEmptyLines();
-    });
+    readHeaders();
 }
 
 void Connection::readHeaders() {
@@ -164,6 +164,11 @@ void Connection::readHeaders() {
 }
 
 void Connection::onHeaders(beast::error_code ec) {
+    const char first = buffer_.size() > 0 ? *static_cast<const char*>(buffer_.data().data()) : '\0';
+    if (ec == http::error::bad_method && (first == '\r' || first == '\n')) {
+        newParser();  // an empty line came before the request
+        return skipEmptyLines();
+    }
     if (ec) return refuseRequest(ec);
     const auto& req = parser_->get();
     version_ = req.version();

@@ -68,6 +68,7 @@ private:
 
     // ---- reading a request ----
     void readRequest();
+    void newParser();
     void skipEmptyLines();
     void readHeaders();
     void onHeaders(boost::beast::error_code ec);

@@ -145,6 +145,17 @@ std::string httpDate(std::time_t time) {
     return text;
 }
 
+const std::string& currentHttpDate() {
+    thread_local std::time_t written = 0;
+    thread_local std::string date;
+    const std::time_t now = std::time(nullptr);
+    if (now != written) {
+        written = now;
+        date = httpDate(now);
+    }
+    return date;
+}
+
 bool sendableHeaderValue(std::string_view value) {
     return std::none_of(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

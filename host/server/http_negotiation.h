@@ -36,12 +36,15 @@ bool acceptsBrotli(std::string_view acceptEncoding);
 // A time as HTTP writes it: "Fri, 18 Dec 2026 09:30:00 GMT".
 std::string httpDate(std::time_t time);
 
+// httpDate of now, written once a second (on one thread).
+const std::string& currentHttpDate();
+
 // The headers every answer carries: the page's policy and the date.
 template <class Body>
 void addCommonHeaders(boost::beast::http::response<Body>& res) {
     res.set("Content-Security-Policy", PAGE_CONTENT_SECURITY_POLICY);
     res.set("X-Content-Type-Options", "nosniff");
-    res.set(boost::beast::http::field::date, httpDate(std::time(nullptr)));
+    res.set(boost::beast::http::field::date, currentHttpDate());
 }
 
 // Whether a header value may go out as it is: no control character but the tab.
