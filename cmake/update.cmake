@@ -3,7 +3,7 @@
 # the download over HTTP (libcurl), the install layout, the restart into a new
 # version and the service that joins them. Native only: the desktop host uses
 # them; the WebAssembly module never does.
-# - corvana_update: update/*.cpp but the tests;
+# - corvana_update: update/*.cpp and update/posix/*.cpp but the tests;
 # - update_tests: update/*_test.cpp, run by ctest.
 if(EMSCRIPTEN OR CORVANA_FUZZ)
   return()
@@ -36,7 +36,9 @@ foreach(_setting CORVANA_UPDATE_MAX_UNPACKED_BYTES CORVANA_UPDATE_MAX_UNPACKED_E
   endif()
 endforeach()
 
-file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp)
+# The neutral parts in update/, Linux's backends in update/posix/ (the
+# Windows build takes update/windows/'s instead: cmake/windows/windows.cmake).
+file(GLOB _update_sources CONFIGURE_DEPENDS update/*.cpp update/posix/*.cpp)
 list(FILTER _update_sources EXCLUDE REGEX "_test\\.cpp$")
 add_library(corvana_update STATIC ${_update_sources})
 target_include_directories(corvana_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@
 #include "update/version_restart.h"
 
 namespace corvana::update {
+
+class ReleaseInstaller;
 
 // The endpoint on the call centre's server: the base URL + "/desktop/latest.json".
 std::string updateEndpoint(std::string_view serverBaseUrl);
@@ -93,16 +96,17 @@ public:
     // later one at once (the window is closing). Any thread may call it.
     void abandonRestart();
 
-    // Linux: removes the folders under versions/ that nobody needs
-    // (removeStaleVersions); nothing without a layout.
+    // Removes what earlier updates left and nobody needs. Linux: the folders
+    // under versions/ (removeStaleVersions), nothing without a layout;
+    // Windows: the download and installer folders of updates that ended
+    // without removing them (removeAbandonedDownloads), and reports none.
     StaleVersions removeStaleVersions() const;
 
 private:
     UpdateSettings settings_;
     MinisignPublicKey key_;
     std::optional<AvailableUpdate> held_;
-    std::optional<Installed> installed_;  // unpacked, waiting for restart()
-    int abandoned_ = -1;                  // an eventfd, readable once abandonRestart() was called
+    std::unique_ptr<ReleaseInstaller> installer_;  // this system's (release_installer.h)
 };
 
 }  // namespace corvana::update

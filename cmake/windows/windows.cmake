@@ -44,8 +44,8 @@ set(CORVANA_UPDATE_MAX_DOWNLOAD_BYTES 536870912 CACHE STRING
 # only its installer, but the settings' types are shared).
 set(CORVANA_UPDATE_MAX_UNPACKED_BYTES 1073741824 CACHE STRING "The most that a desktop release unpacks to, in bytes")
 set(CORVANA_UPDATE_MAX_UNPACKED_ENTRIES 10000 CACHE STRING "The most entries a desktop release unpacks")
-set(_update_portable update/semantic_version.cpp update/update_manifest.cpp update/release_comment.cpp
-                     update/release_size.cpp update/minisign_signature.cpp)
+file(GLOB _update_portable CONFIGURE_DEPENDS update/*.cpp)
+list(FILTER _update_portable EXCLUDE REGEX "_test\\.cpp$")
 file(GLOB _update_windows CONFIGURE_DEPENDS update/windows/*.cpp)
 list(FILTER _update_windows EXCLUDE REGEX "_(test|main)\\.cpp$")
 add_library(corvana_update_windows STATIC ${_update_portable} ${_update_windows})

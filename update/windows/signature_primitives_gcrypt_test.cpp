@@ -1,4 +1,4 @@
-// The signature check on Windows, with libgcrypt, against files that Linux's
+// The signature check on Windows, through libgcrypt, against files that Linux's
 // minisign signed at build time (cmake/windows/signature_fixtures.sh).
 #include <fcntl.h>
 #include <io.h>
