@@ -8,7 +8,9 @@
 // program says so in a message box and ends with the failure status.
 //   node e2e/windows_window.test.mjs <corvana-desktop-fixture.exe> <stand-in runtime folder> <fixture page folder>
 // ctest passes WINEPREFIX and WINEDEBUG (cmake/windows/wine_tests.cmake) and
-// starts the prefix's wineserver first.
+// starts the prefix's wineserver and its X server first. The window opens on
+// a wine desktop of 1920 × 1080 of its own, so that its size and place do not
+// depend on the X server's.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
@@ -40,12 +42,17 @@ function pageFiles(folder, prefix = '') {
 }
 
 let xvfb;
+let desktops = 0;
 let home;
 let work;
 
 // Runs the program under wine; resolves with its status and output.
 function runProgram({ args = [], env = {}, desktop = true, whileRunning } = {}) {
-  const command = desktop ? ['explorer', '/desktop=corvana-window-test,1920x1080', PROGRAM, ...args] : [PROGRAM, ...args];
+  // A desktop of its own for each run: one that a run before has just left may still be closing.
+  desktops += 1;
+  const command = desktop
+    ? ['explorer', `/desktop=corvana-window-test-${process.pid}-${desktops},1920x1080`, PROGRAM, ...args]
+    : [PROGRAM, ...args];
   const child = spawn('wine', command, {
     env: { ...process.env, DISPLAY: xvfb.display, PATH: `${path.join(home.home, 'bin')}:${process.env.PATH}`, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -83,8 +90,17 @@ async function runWithStandIn(name, { args = [], env = {}, paths = [] } = {}) {
   return { ...result, report: JSON.parse(readFileSync(report, 'utf8')) };
 }
 
+// The wine session's X server (cmake/windows/wine_session.sh) when it runs
+// one: under wine a program's windows go to the display its session's first
+// program had. Else one of this test's own.
+async function sessionDisplay() {
+  const file = process.env.CORVANA_WINE_DISPLAY_FILE;
+  const display = file && existsSync(file) ? readFileSync(file, 'utf8').trim() : '';
+  return display ? { display, stop: () => {} } : startXvfb();
+}
+
 before(async () => {
-  xvfb = await startXvfb();
+  xvfb = await sessionDisplay();
   home = makeHome();
   work = mkdtempSync(path.join(tmpdir(), 'corvana-windows-window-'));
 });
