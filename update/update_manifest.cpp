@@ -84,14 +84,6 @@ UpdateDownload readDownload(const json& object, const std::string& place) {
 
 }  // namespace
 
-const PlatformTarget& buildPlatform() {
-#ifdef _WIN32
-    return WINDOWS_X86_64;
-#else
-    return LINUX_X86_64;
-#endif
-}
-
 std::vector<std::string> platformKeys(const PlatformTarget& platform) {
     const std::string base = std::string(platform.os) + "-" + std::string(platform.architecture);
     return {base + "-" + std::string(platform.installer), base};

@@ -25,7 +25,7 @@ struct PlatformTarget {
 inline constexpr PlatformTarget LINUX_X86_64{"linux", "x86_64", "tar"};
 inline constexpr PlatformTarget WINDOWS_X86_64{"windows", "x86_64", "nsis"};
 
-// The target of this build.
+// The target of this build (its installer's backend says which: release_installer.h).
 const PlatformTarget& buildPlatform();
 
 // The keys sought in `platforms`, in order: "os-architecture-installer", then

@@ -72,6 +72,8 @@ private:
 
 }  // namespace
 
+const PlatformTarget& buildPlatform() { return LINUX_X86_64; }
+
 std::unique_ptr<ReleaseInstaller> makeReleaseInstaller(const UpdateSettings& settings) {
     return std::make_unique<PosixReleaseInstaller>(settings);
 }

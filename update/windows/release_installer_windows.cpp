@@ -35,6 +35,8 @@ private:
 
 }  // namespace
 
+const PlatformTarget& buildPlatform() { return WINDOWS_X86_64; }
+
 std::unique_ptr<ReleaseInstaller> makeReleaseInstaller(const UpdateSettings& settings) {
     return std::make_unique<WindowsReleaseInstaller>(settings);
 }
