@@ -14,9 +14,6 @@ namespace {
 
 // How long a closing window waits for a restart under way to stop its new version.
 constexpr std::chrono::seconds RESTART_STOP_WAIT{10};
-// How long a restarted program waits for the one that started it to end
-// before it looks for unused versions (that one's folder is kept meanwhile).
-constexpr std::chrono::seconds STARTER_END_WAIT{10};
 
 }  // namespace
 
@@ -165,13 +162,13 @@ void DesktopUpdates::restart(Done done) {
     });
 }
 
-void DesktopUpdates::windowShown(std::optional<update::ReadyPipe> ready) {
-    if (ready && !update::signalReady(*ready)) {
+void DesktopUpdates::windowShownTo(std::optional<Starter> starter) {
+    if (starter && !starter->tell()) {
         worker_->log("corvana-desktop: the program that started this one ended before it could make this version "
                      "current; the next start runs the current one");
     }
-    worker_->post([w = worker_.get(), ready] {
-        if (ready) update::waitForStarterToEnd(*ready, STARTER_END_WAIT);
+    worker_->post([w = worker_.get(), starter] {
+        if (starter) starter->waitForEnd();
         const update::StaleVersions stale = w->service.removeStaleVersions();
         if (stale.deferred) {
             w->log("corvana-desktop: another copy is installing an update; unused versions are left for a later start");

@@ -9,6 +9,7 @@
 //   restart            the new version runs and this program ends (null only
 //                      if it is still running)
 // Any failure is reported to the page as "failed" and its message logged.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "host/desktop/desktop_bridge.h"
 #include "update/update_service.h"
+#include "update/version_restart.h"
 
 namespace corvana::host {
 
@@ -39,10 +41,29 @@ public:
     void version(Done done) override;
     void restart(Done done) override;
 
-    // The window is up: tells the program that started this one, through
-    // `ready` (update/version_restart.h), then, on the background thread and
-    // once that program has ended, removes the version folders nobody needs.
-    void windowShown(std::optional<update::ReadyPipe> ready);
+    // How long a restarted program waits for the one that started it to end
+    // before it looks for unused versions (that one's folder is kept meanwhile).
+    static constexpr std::chrono::seconds STARTER_END_WAIT{10};
+
+    // The program that started this one, as the window tells it that it is
+    // up: `tell` (false when that program has already ended), then, on the
+    // background thread, `waitForEnd`.
+    struct Starter {
+        std::function<bool()> tell;
+        std::function<void()> waitForEnd;
+    };
+    // The window is up: tells the program that started this one, if any, then,
+    // on the background thread and once that program has ended, removes the
+    // version folders nobody needs. The Windows program, which its installer
+    // starts, has no such program.
+    void windowShownTo(std::optional<Starter> starter);
+    // The same for a program that started this one through `ready`
+    // (update/version_restart.h: Linux's restart into a new version).
+    void windowShown(std::optional<update::ReadyPipe> ready) {
+        if (!ready) return windowShownTo(std::nullopt);
+        windowShownTo(Starter{[pipe = *ready] { return update::signalReady(pipe); },
+                              [pipe = *ready] { update::waitForStarterToEnd(pipe, STARTER_END_WAIT); }});
+    }
 
 private:
     static void logToStandardError(const std::string& line);

@@ -21,33 +21,24 @@
 #include <string_view>
 #include <vector>
 
+#include "host/desktop/desktop_updates.h"
 #include "host/desktop/win32/webview2_runtime.h"
 #include "host/desktop/win32/wide_text.h"
 #include "host/desktop/window.h"
 #include "host/resources/page_resources.h"
+#include "update/download_folder.h"
+#include "update/update_service.h"
 
 namespace {
 
 constexpr int FAILURE_STATUS = 101;
 
-// The update facility behind the bridge until the Windows update service
-// joins the window: the version is answered, a check or an install fails
-// (the page shows its failure), as a copy that cannot update does on Linux.
-class UpdatesNotInstalled final : public corvana::host::UpdateFacility {
-public:
-    explicit UpdatesNotInstalled(std::string version) : version_(std::move(version)) {}
-    void check(int, Done done) override { answer(std::move(done), std::nullopt); }
-    void downloadAndInstall(Events, Done done) override { answer(std::move(done), std::nullopt); }
-    void version(Done done) override { answer(std::move(done), "\"" + version_ + "\""); }
-    void restart(Done done) override { answer(std::move(done), std::nullopt); }
-
-private:
-    // Answered on the window's thread after the message, as the facility's worker answers.
-    static void answer(Done done, std::optional<std::string> value) {
-        corvana::host::runOnWindowThread([done = std::move(done), value = std::move(value)] { done(value); });
-    }
-    std::string version_;
-};
+// Ends the program at once: when the installer of an update has taken over.
+void endNow(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
 
 std::vector<std::string> programArguments() {
     int count = 0;
@@ -79,7 +70,8 @@ int main() {
         std::cerr << "error while creating the configuration of Corvana: " << e.what() << std::endl;
         return FAILURE_STATUS;
     }
-    for (const std::string& argument : programArguments()) {
+    const std::vector<std::string> arguments = programArguments();
+    for (const std::string& argument : arguments) {
         if (argument == "--automation") {
             configuration->automation = true;
         } else if (argument == "--measure-start") {
@@ -90,7 +82,19 @@ int main() {
             return 2;
         }
     }
-    UpdatesNotInstalled updates{std::string(corvana::host::desktopSettings().version)};
+    // The update facility as on Linux; an update ends with its installer
+    // started (passive, told this program's process and arguments) and this
+    // program ended with status 0.
+    const corvana::host::DesktopSettings& settings = corvana::host::desktopSettings();
+    corvana::update::UpdateSettings updateSettings;
+    updateSettings.endpoint = corvana::update::updateEndpoint(settings.serverBaseUrl);
+    updateSettings.publicKey = settings.updatePublicKey;
+    updateSettings.currentVersion = settings.version;
+    updateSettings.arguments = arguments;
+    // Downloads that a copy killed meanwhile left in the temporary folder.
+    corvana::update::removeAbandonedDownloads();
+    corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);
+    configuration->shown = [&updates] { updates.windowShownTo(std::nullopt); };
     try {
         const int status = corvana::host::runWindow(*configuration, updates);
         std::fflush(stdout);

@@ -629,6 +629,8 @@ void measureTheWindow(const char* name) {
     };
 }
 
+void finishWhenAnswered(ULONGLONG deadline);
+
 HRESULT WebView::Navigate(LPCWSTR uri) {
     note("navigated", utf8(uri));
     if (!played_) {
@@ -738,15 +740,21 @@ void WebView::playThePage() {
         if (!DeleteFileW(path.c_str())) note("undeleted", Json{{"path", utf8(path.c_str())}, {"error", GetLastError()}});
     }
 
-    // The window made smaller than it may be, then closed, once the answers are posted.
-    later(
-        [] {
-            const HWND top = GetAncestor(parentWindow, GA_ROOT);
-            SetWindowPos(top, nullptr, 10, 10, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
-            measureTheWindow("afterShrinking");
-            PostMessageW(top, WM_CLOSE, 0, 0);
-        },
-        300);
+    // The window made smaller than it may be, then closed, once the three
+    // messages of the page are answered (or after 20 s).
+    finishWhenAnswered(GetTickCount64() + 20'000);
+}
+
+void finishWhenAnswered(ULONGLONG deadline) {
+    const Json& posted = report()["postedMessages"];
+    if ((!posted.is_array() || posted.size() < 3) && GetTickCount64() < deadline) {
+        later([deadline] { finishWhenAnswered(deadline); }, 50);
+        return;
+    }
+    const HWND top = GetAncestor(parentWindow, GA_ROOT);
+    SetWindowPos(top, nullptr, 10, 10, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    measureTheWindow("afterShrinking");
+    PostMessageW(top, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
