@@ -289,7 +289,9 @@ int main(int argc, char** argv) {
             if (served > 0) {
                 std::printf(", median %.1f ms, worst %.1f ms", percentile(newcomer, 0.5), percentile(newcomer, 1.0));
             }
-            std::printf("; serve resident memory %.1f MiB\n", crowded.residentMiB());
+            std::printf("; serve resident memory %.1f MiB\n  each (ms):", crowded.residentMiB());
+            for (const double ms : newcomer) std::printf(" %.1f", ms);
+            std::printf("\n");
             for (const int fd : stuckFds) close(fd);
         }
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "host/server/http_negotiation.h"
+#include "host/server/tcp_progress.h"
 
 namespace corvana::host {
 
@@ -93,7 +94,8 @@ void Connection::close() {
     pending_.reset();
     file_.reset();
     progressCheck_.cancel();
-    if (phase_ == Phase::Answering && takenByClient() < written_) {
+    int queued = 0;
+    if (phase_ == Phase::Answering && ::ioctl(stream_.socket().native_handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
         // What the client has not taken is dropped with a reset, rather than
         // left to the system to deliver to a client that takes nothing.
         beast::error_code ignored;
@@ -359,15 +361,18 @@ void Connection::send(http::response<Body>&& response) {
     writeSome(std::make_shared<Outgoing<Body>>(std::move(response)));
 }
 
-// What the client has taken of this connection's answers: what was written,
-// less what still waits in the system's send queue. Writes alone would not
+// What the client has taken of this connection's answers: the bytes its
+// system has acknowledged, or else what was written less what still waits in
+// the send queue (which a write under way blurs). Writes alone would not
 // tell: with a large send queue, the system lets the server write again only
 // once much of it has gone, which on a slow line can take longer than the
 // deadline while bytes keep moving.
 std::uint64_t Connection::takenByClient() {
+    const int fd = stream_.socket().native_handle();
+    if (const std::optional<std::uint64_t> acknowledged = bytesAcknowledged(fd)) return *acknowledged;
     int queued = 0;
-    if (::ioctl(stream_.socket().native_handle(), TIOCOUTQ, &queued) != 0) queued = 0;
-    return written_ - static_cast<std::uint64_t>(std::max(queued, 0));
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+    return written_ - std::min(written_, static_cast<std::uint64_t>(std::max(queued, 0)));
 }
 
 void Connection::sampleProgress() {
