@@ -73,7 +73,7 @@ void addServeCommand(CLI::App& app, Io& io) {
     auto perAddress = std::make_shared<std::size_t>(host::CONNECTIONS_PER_ADDRESS);
     cmd->add_option("--max-connections-per-address", *perAddress,
                     "一个客户端地址最多同时保持的连接数（经反向代理或NAT访问时，所有用户共用一个地址）；"
-                    "超出时让出该地址空闲最久的连接")
+                    "超出时由该地址停滞最久的空闲或未发完请求的连接让位，没有可让位的则新连接排队等候")
         ->check(CLI::Range(std::size_t{1}, host::ServerLimits{}.connections))
         ->capture_default_str();
     cmd->callback([&io, host, port, rewriteService, desktopDir, perAddress] {
