@@ -3,9 +3,10 @@
 // fixed-version runtime (or through the registry), asks it for its
 // environment, view and settings, and answers the page's part that the
 // stand-in plays: the page's files through the resource handler, navigations,
-// new windows, permissions and bridge messages; the stand-in reports every
-// call and answer, and the window's size and place. Without any runtime the
-// program says so in a message box and ends with the failure status.
+// new windows, permissions, saves and bridge messages; the stand-in reports
+// every call and answer, and the window's size and place. Without any runtime,
+// or with one that fails to start, the program says so in a message box and
+// ends with the failure status.
 //   node e2e/windows_window.test.mjs <corvana-desktop-fixture.exe> <stand-in runtime folder> <fixture page folder>
 // ctest passes WINEPREFIX and WINEDEBUG (cmake/windows/wine_tests.cmake) and
 // starts the prefix's wineserver and its X server first. The window opens on
@@ -286,30 +287,45 @@ test('finds an installed runtime through the registry, per user', async () => {
   }
 });
 
+// Answers the message box "岚枢" the program shows when it cannot run, once it is on screen.
+async function answerMessageBox() {
+  const x = (...args) => execFileSync('xdotool', args, {
+    env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8',
+  });
+  return until(() => {
+    try {
+      const id = x('search', '--onlyvisible', '--name', '^岚枢$').trim().split('\n')[0];
+      if (!id) return undefined;
+      x('windowfocus', '--sync', id);
+      x('key', 'Return');
+      return id;
+    } catch {
+      return undefined;
+    }
+  }, RUN_MS / 2, 'the message box', 200);
+}
+
 test('without a runtime: a message box, "failed to run Corvana" and the failure status, no crash', async () => {
-  const env = { DISPLAY: xvfb.display };
   let box;
   const result = await runProgram({
     desktop: false,
     env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: '' },
-    whileRunning: async () => {
-      // Found once it is on screen; the program waits for the user to read it.
-      const x = (...args) => execFileSync('xdotool', args, { env: { ...process.env, ...env }, encoding: 'utf8' });
-      box = await until(() => {
-        try {
-          const id = x('search', '--onlyvisible', '--name', '^岚枢$').trim().split('\n')[0];
-          if (!id) return undefined;
-          x('windowfocus', '--sync', id);
-          x('key', 'Return');
-          return id;
-        } catch {
-          return undefined;
-        }
-      }, RUN_MS / 2, 'the message box', 200);
-    },
+    whileRunning: async () => { box = await answerMessageBox(); },
   });
   assert.ok(box);
   assert.equal(result.status, FAILURE_STATUS, result.stderr);
   assert.match(result.stderr, /^failed to run Corvana: no WebView2 runtime is installed \(looked in:/m);
   assert.match(result.stderr, /WebView2Runtime\\EBWebView\\x64\\EmbeddedBrowserWebView\.dll/);
+});
+
+test('a runtime that fails to start: the same message box and status, no crash', async () => {
+  let box;
+  const result = await runProgram({
+    desktop: false,
+    env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: windowsPath(STANDIN_RUNTIME), CORVANA_STANDIN_FAIL: 'environment' },
+    whileRunning: async () => { box = await answerMessageBox(); },
+  });
+  assert.ok(box);
+  assert.equal(result.status, FAILURE_STATUS, result.stderr);
+  assert.match(result.stderr, /^failed to run Corvana: the WebView2 runtime did not start \(0x80004005\)$/m);
 });

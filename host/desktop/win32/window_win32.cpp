@@ -40,6 +40,13 @@ constexpr int PROGRAM_ICON = 1;  // the resource id in corvana-desktop.rc
 
 void logLine(const std::string& line) { std::cerr << line << std::endl; }
 
+// An HRESULT as Windows' documentation writes it: 0x80004005.
+std::string hresultText(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(result));
+    return text;
+}
+
 std::filesystem::path knownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::filesystem::path folder;
@@ -322,7 +329,7 @@ void configure(Window& w, ICoreWebView2* view) {
 
 HRESULT controllerReady(Window& w, HRESULT result, ICoreWebView2Controller* controller) {
     if (FAILED(result) || !controller) {
-        w.fail("the WebView2 runtime made no view (" + std::to_string(static_cast<unsigned long>(result)) + ")");
+        w.fail("the WebView2 runtime made no view (" + hresultText(result) + ")");
         return S_OK;
     }
     w.controller = controller;
@@ -353,7 +360,7 @@ HRESULT controllerReady(Window& w, HRESULT result, ICoreWebView2Controller* cont
 
 HRESULT environmentReady(Window& w, HRESULT result, ICoreWebView2Environment* environment) {
     if (FAILED(result) || !environment) {
-        w.fail("the WebView2 runtime did not start (" + std::to_string(static_cast<unsigned long>(result)) + ")");
+        w.fail("the WebView2 runtime did not start (" + hresultText(result) + ")");
         return S_OK;
     }
     w.environment = environment;
@@ -427,7 +434,7 @@ void askRuntimeForEnvironment(Window& w, const RuntimeEntry& runtime) {
     if (w.configuration.measureStart) std::printf("runtime asked %.1f ms\n", millisecondsSinceProcessStart());
     const HRESULT asked = runtime.create(true, runtime.runtimeType, data.c_str(), nullptr, ready);
     ready->Release();
-    if (FAILED(asked)) w.fail("the WebView2 runtime refused to start (" + std::to_string(static_cast<unsigned long>(asked)) + ")");
+    if (FAILED(asked)) w.fail("the WebView2 runtime refused to start (" + hresultText(asked) + ")");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 // then closes the window. The report, a JSON file at CORVANA_STANDIN_REPORT,
 // is written when the program closes its view; e2e/windows_window.test.mjs
 // reads it. Its resource requests are the ones CORVANA_STANDIN_PATHS names
-// (one per line), or a few of the fixture page's.
+// (one per line), or a few of the fixture page's. With CORVANA_STANDIN_FAIL=environment
+// it fails to make the environment instead.
 #include <windows.h>
 // After windows.h, which they need.
 #include <objbase.h>
@@ -775,6 +776,14 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
                                           {"options", environmentOptions != nullptr}};
     if (!done) return E_POINTER;
     done->AddRef();
+    // CORVANA_STANDIN_FAIL=environment: the runtime fails to start, as a broken install does.
+    if (environment("CORVANA_STANDIN_FAIL") == "environment") {
+        later([done] {
+            done->Invoke(E_FAIL, nullptr);
+            done->Release();
+        });
+        return S_OK;
+    }
     later([done] {
         auto* environment = new Environment();
         done->Invoke(S_OK, environment);
