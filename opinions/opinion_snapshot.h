@@ -69,6 +69,11 @@ struct OpinionSnapshot {
 };
 CORVANA_MESSAGE(OpinionSnapshot, drop, accessCode, process, message, messageElementId, rules, results)
 
+// The message the page shows in place of the session's when the session could
+// not answer an action (spelled in opinion_view.cpp; the page gets it from
+// its generated messages).
+extern const std::string_view OPINION_FAILURE_TEXT;
+
 // One result card.
 struct OpinionCardView {
     std::string id;

@@ -89,6 +89,8 @@ OpinionResultsView resultsOf(const OpinionState& s) {
 
 }  // namespace
 
+const std::string_view OPINION_FAILURE_TEXT = "处理失败，请重试";
+
 bool filterAdmits(OpinionFilter filter, const OpinionResult& result) {
     return filter == OpinionFilter::all || result.action == actionName(filter);
 }

@@ -160,6 +160,25 @@ TEST(MessageTypeScript, DeclaresAnExternalTypeOnceBeforeTheMessagesAndImportsNot
               "}\n");
 }
 
+TEST(MessageTypeScript, ExportsTextsAfterTheMessagesAsTheyAreSpelled) {
+    TypeScriptDeclarations ts;
+    ts.add<Point>();
+    ts.addText("FAILURE_TEXT", "处理失败，请重试");
+    ts.addText("QUOTED_TEXT", "it's a\\b\nc\td");
+    EXPECT_EQ(ts.text(),
+              "export interface Point {\n"
+              "  x: number;\n"
+              "  y: number;\n"
+              "}\n"
+              "\n"
+              "export const FAILURE_TEXT = '处理失败，请重试';\n"
+              "export const QUOTED_TEXT = 'it\\'s a\\\\b\\nc\\x09d';\n");
+
+    TypeScriptDeclarations alone;
+    alone.addText("EMPTY_TEXT", "");
+    EXPECT_EQ(alone.text(), "export const EMPTY_TEXT = '';\n");
+}
+
 TEST(MessageEnums, NamesBothWays) {
     EXPECT_EQ(enumName(Shade::darkBlue), "darkBlue");
     EXPECT_EQ(enumFromName<Shade>("light"), Shade::light);

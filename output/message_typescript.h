@@ -5,6 +5,7 @@
 //
 //     TypeScriptDeclarations ts;
 //     ts.add<WorkbenchAction>();   // and everything it refers to
+//     ts.addText("WORKBENCH_FAILURE_TEXT", WORKBENCH_FAILURE_TEXT);
 //     ts.text();                   // the module's text
 //
 // A type that is neither declared nor a plain value (a drawing, for one) is
@@ -38,7 +39,14 @@ public:
         typeOf<T>();
     }
 
-    // The module: the external types' declarations, then the messages'.
+    // Exports a text of the core's that the page shows on its own, as a
+    // constant of that name, so that the text is still spelled only in C++.
+    void addText(std::string_view name, std::string_view text) {
+        texts_.push_back("export const " + std::string(name) + " = " + stringLiteral(text) + ";\n");
+    }
+
+    // The module: the external types' declarations, then the messages', then
+    // the texts.
     std::string text() const {
         std::string out;
         for (std::size_t i = 0; i < externals_.size(); ++i) {
@@ -49,6 +57,8 @@ public:
             if (i > 0 || !externals_.empty()) out += "\n";
             out += declarations_[i];
         }
+        if (!texts_.empty() && !out.empty()) out += "\n";
+        for (const std::string& text : texts_) out += text;
         return out;
     }
 
@@ -138,9 +148,33 @@ private:
 
     static std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+    // A single-quoted TypeScript string of any text: the quote, the backslash
+    // and the control characters escaped, everything else (UTF-8) as it is.
+    static std::string stringLiteral(std::string_view text) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        std::string out = "'";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\'' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (byte < 0x20 || byte == 0x7f) {
+                out += "\\x";
+                out += HEX[byte >> 4];
+                out += HEX[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
+        return out + "'";
+    }
+
     std::set<std::string> names_;
     std::vector<std::string> externals_;
     std::vector<std::string> declarations_;
+    std::vector<std::string> texts_;
 };
 
 }  // namespace corvana

@@ -138,4 +138,9 @@ struct WorkbenchSnapshot {
 };
 CORVANA_MESSAGE(WorkbenchSnapshot, mode, hero, slots, settings, alert, emptyState, dashboard, preview)
 
+// The alert the page shows in place of the session's when the session could
+// not answer an action, or a chart or the clipboard failed (spelled in
+// workbench_view.cpp; the page gets it from its generated messages).
+extern const std::string_view WORKBENCH_FAILURE_TEXT;
+
 }  // namespace corvana

@@ -174,6 +174,8 @@ PreviewView previewOf(const WorkbenchState& s, const ReportMarkup& shown) {
 
 }  // namespace
 
+const std::string_view WORKBENCH_FAILURE_TEXT = "处理失败，请重试";
+
 std::string rosterLacksDateText(const Attendance& attendance) {
     return "班表中未找到" + (attendance.dateHeader.empty() ? std::string("该日期") : attendance.dateHeader);
 }

@@ -9,13 +9,14 @@
 // card's listeners, and the list's only when the shown ids moved.
 import type { PickedFile } from '../module_file_read';
 import { ScreenStore, type EffectOutcomes } from '../screen_store';
-import type {
-  OpinionAction,
-  OpinionCardView,
-  OpinionEffect,
-  OpinionPageUpdate,
-  OpinionSnapshot,
-  SendRewriteRequest,
+import {
+  OPINION_FAILURE_TEXT,
+  type OpinionAction,
+  type OpinionCardView,
+  type OpinionEffect,
+  type OpinionPageUpdate,
+  type OpinionSnapshot,
+  type SendRewriteRequest,
 } from '../generated/opinion_messages';
 import type { OpinionPort } from './opinion_session';
 import type { RewriteOutcome } from './rewrite_requests';
@@ -38,9 +39,6 @@ export interface OpinionPerformers {
   // Gives up whatever is under way; nothing is reported afterwards.
   close(): void;
 }
-
-// Shown as the screen's message when the session failed over an action.
-export const OPINION_FAILURE_TEXT = '处理失败，请重试';
 
 const NO_IDS: readonly string[] = [];
 
@@ -75,6 +73,7 @@ export class OpinionStore extends ScreenStore<OpinionAction, OpinionPageUpdate, 
     this.changedCards.clear();
   }
 
+  // Once the session failed over an action, the message is the core's text for that.
   get state(): OpinionScreen {
     if (!this.failed) return this.screen;
     return { ...this.screen, snapshot: { ...this.screen.snapshot, message: OPINION_FAILURE_TEXT } };

@@ -4,12 +4,13 @@
 // the effects that come back, turning each outcome into the action that
 // reports it. It holds no rule: every text and every decision is the core's.
 import { ScreenStore, type EffectOutcomes } from '../screen_store';
-import type {
-  UpdatePanelAction,
-  UpdatePanelCommand,
-  UpdatePanelPageUpdate,
-  UpdatePanelEffect,
-  UpdatePanelSnapshot,
+import {
+  UPDATE_PANEL_FAILURE_TEXT,
+  type UpdatePanelAction,
+  type UpdatePanelCommand,
+  type UpdatePanelPageUpdate,
+  type UpdatePanelEffect,
+  type UpdatePanelSnapshot,
 } from '../generated/update_panel_messages';
 import type { UpdatePanelPort } from './update_panel_session';
 
@@ -58,9 +59,6 @@ function downloadEvent(requestId: number, event: unknown): UpdatePanelAction | n
       return null;
   }
 }
-
-// Shown as the panel's status when the session failed over an action.
-export const UPDATE_PANEL_FAILURE_TEXT = '更新失败，请稍后重试';
 
 export function runUpdatePanelEffect(
   effect: UpdatePanelEffect,
@@ -118,6 +116,7 @@ export class UpdatePanelStore extends ScreenStore<UpdatePanelAction, UpdatePanel
     this.snapshot = port.start.snapshot;
   }
 
+  // Once the session failed over an action, the status is the core's text for that.
   get state(): UpdatePanelSnapshot {
     return this.failed ? { ...this.snapshot, status: UPDATE_PANEL_FAILURE_TEXT } : this.snapshot;
   }

@@ -2,10 +2,15 @@ import { describe, expect, test, vi } from 'vitest';
 import type { WorkbenchPerformers } from './workbench_effect_runner';
 import dailyEmpty from '../fixtures/daily_empty.json';
 import type { PickedFile } from '../module_file_read';
-import type { WorkbenchPageUpdate, WorkbenchAction, WorkbenchSnapshot } from '../generated/workbench_messages';
+import {
+  WORKBENCH_FAILURE_TEXT,
+  type WorkbenchPageUpdate,
+  type WorkbenchAction,
+  type WorkbenchSnapshot,
+} from '../generated/workbench_messages';
 import { pagePort } from '../screen_port';
 import { workbenchServer, type WorkbenchPort, type WorkbenchSession } from './workbench_session';
-import { WORKBENCH_FAILURE_TEXT, WorkbenchStore } from './workbench_store';
+import { WorkbenchStore } from './workbench_store';
 
 const INITIAL = (dailyEmpty as WorkbenchPageUpdate).snapshot;
 

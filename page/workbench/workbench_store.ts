@@ -6,12 +6,13 @@
 // pictures are in is held by the model until they are).
 import { ScreenStore } from '../screen_store';
 import type { PickedFile } from '../module_file_read';
-import type {
-  SourceKind,
-  WorkbenchAction,
-  WorkbenchEffect,
-  WorkbenchPageUpdate,
-  WorkbenchSnapshot,
+import {
+  WORKBENCH_FAILURE_TEXT,
+  type SourceKind,
+  type WorkbenchAction,
+  type WorkbenchEffect,
+  type WorkbenchPageUpdate,
+  type WorkbenchSnapshot,
 } from '../generated/workbench_messages';
 import { runWorkbenchEffect, type WorkbenchPerformers } from './workbench_effect_runner';
 import type { WorkbenchPort } from './workbench_session';
@@ -24,10 +25,6 @@ export interface WorkbenchScreen {
   readonly reportHtml: string;
 }
 
-// Shown in the alert when the session failed over an action, or a chart or
-// the clipboard failed.
-export const WORKBENCH_FAILURE_TEXT = '处理失败，请重试';
-
 export class WorkbenchStore extends ScreenStore<WorkbenchAction, WorkbenchPageUpdate, WorkbenchEffect, WorkbenchScreen> {
   private current: WorkbenchScreen;
 
@@ -36,6 +33,8 @@ export class WorkbenchStore extends ScreenStore<WorkbenchAction, WorkbenchPageUp
     this.current = { snapshot: port.start.snapshot, reportHtml: port.start.reportHtml ?? '' };
   }
 
+  // Once the session failed over an action, or a chart or the clipboard
+  // failed, the alert is the core's text for that.
   get state(): WorkbenchScreen {
     if (!this.failed) return this.current;
     return { ...this.current, snapshot: { ...this.current.snapshot, alert: WORKBENCH_FAILURE_TEXT } };

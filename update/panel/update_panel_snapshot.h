@@ -4,6 +4,7 @@
 // in the model's view (update_panel_view.cpp).
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "output/message_fields.h"
 
@@ -34,5 +35,10 @@ struct UpdatePanelSnapshot {
     std::optional<int> progressPercent;
 };
 CORVANA_MESSAGE(UpdatePanelSnapshot, state, className, status, versionLine, button, progressPercent)
+
+// The status of a failed download, install or restart, which the page also
+// shows when the session could not answer an action (the page gets it from
+// its generated messages).
+extern const std::string_view UPDATE_PANEL_FAILURE_TEXT;
 
 }  // namespace corvana

@@ -6,6 +6,9 @@
 #include "update/panel/update_panel_state.h"
 
 namespace corvana {
+
+const std::string_view UPDATE_PANEL_FAILURE_TEXT = "更新失败，请稍后重试";
+
 namespace {
 
 constexpr std::string_view CLASS_NAME = "desktop-update";
@@ -45,7 +48,7 @@ std::string statusText(const UpdatePanelState& s) {
         case PanelStatus::unreachable: return "暂时无法连接更新服务器";
         case PanelStatus::installFailed: break;
     }
-    return "更新失败，请稍后重试";
+    return std::string(UPDATE_PANEL_FAILURE_TEXT);
 }
 
 // The download's percentage: the bytes counted × 100 / the announced size,
