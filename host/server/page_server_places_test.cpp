@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/cli/cli_test_support.h"
 #include "host/resources/page_resources.h"
 #include "host/server/page_server.h"
 #include "host/server/page_server_test_support.h"
@@ -20,10 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string fixtureFile(std::string_view path) {
-    return cli::readText(std::string(CORVANA_SOURCE_DIR) + "/testdata/page" + std::string(path));
-}
 
 // Far more than the system's buffers hold between the two ends.
 const std::string LARGE(16 << 20, 'd');

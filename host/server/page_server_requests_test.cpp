@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/cli/cli_test_support.h"
 #include "host/resources/page_resources.h"
 #include "host/server/page_server.h"
 #include "host/server/page_server_test_support.h"
@@ -18,10 +17,6 @@ namespace corvana::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string fixtureFile(std::string_view path) {
-    return cli::readText(std::string(CORVANA_SOURCE_DIR) + "/testdata/page" + std::string(path));
-}
 
 std::string get(std::string_view target, std::string_view headers = "Host: x\r\n") {
     return "GET " + std::string(target) + " HTTP/1.1\r\n" + std::string(headers) + "\r\n";

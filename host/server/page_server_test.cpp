@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/cli/cli_test_support.h"
 #include "host/resources/page_policy.h"
 #include "host/resources/page_resources.h"
 #include "host/server/page_server_test_support.h"
@@ -26,11 +25,6 @@
 
 namespace corvana::host {
 namespace {
-
-// The tests link the fixture page testdata/page as pageResources().
-std::string fixtureFile(std::string_view path) {
-    return cli::readText(std::string(CORVANA_SOURCE_DIR) + "/testdata/page" + std::string(path));
-}
 
 std::string brotliDecode(const std::string& bytes) {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);

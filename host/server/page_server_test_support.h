@@ -22,8 +22,14 @@
 #include <vector>
 
 #include "host/server/page_server.h"
+#include "test_support/read_file.h"
 
 namespace corvana::host {
+
+// A file of the fixture page testdata/page, which the tests link as pageResources().
+inline std::string fixtureFile(std::string_view path) {
+    return test_support::readFile(std::string(CORVANA_SOURCE_DIR) + "/testdata/page" + std::string(path));
+}
 
 class RunningPageServer {
 public:
