@@ -10,7 +10,7 @@
 // (WINEPREFIX and WINEDEBUG come from ctest, whose fixture runs the wineserver.)
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -159,4 +159,42 @@ test('the uninstaller removes the program, its link and its entry', async () => 
   await until(() => !existsSync(installRoot), 'the program folder to go');
   assert.equal(existsSync(path.join(startMenu, LINK_NAME)), false);
   assert.equal(registry(), null);
+});
+
+test('a full disk stops an install before the switch: the installed version stays current and whole', async (t) => {
+  // A 4 MB disk as drive X: of the prefix, holding 1.1.0; 1.4.0 brings 6 MB that do not compress.
+  const disk = path.join(dir, 'small-disk');
+  const drive = path.join(process.env.WINEPREFIX, 'dosdevices', 'x:');
+  mkdirSync(disk);
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', disk], { stdio: 'ignore' });
+  } catch {
+    t.skip('no small disk: mounting a tmpfs needs root');
+    return;
+  }
+  try {
+    rmSync(drive, { force: true });
+    symlinkSync(disk, drive);
+    const root = path.join(disk, 'Corvana');
+    const first = await run(setup('1.1.0'), ['/S', '/D=X:\\Corvana']);
+    assert.equal(first.status, 0, first.out);
+    const [installed] = readdirSync(root).filter((n) => n.startsWith('app-'));
+    const full = await run(setup('1.4.0'), ['/S', '/D=X:\\Corvana']);
+    // makensis's own answer to a failed write, silent: the install is abandoned (status 2).
+    assert.equal(full.status, 2, full.out);
+    const entry = registry();
+    assert.equal(registryValue(entry, 'DisplayVersion'), '1.1.0');
+    assert.equal(registryValue(entry, 'CurrentFolder'), installed);
+    assert.deepEqual(readdirSync(path.join(root, installed)).sort(), ['corvana-desktop.exe', 'version.txt']);
+    const record = path.join(dir, 'after-full-disk.txt');
+    const started = await run(path.join(root, installed, 'corvana-desktop.exe'), [], { CORVANA_TEST_RECORD: record });
+    assert.equal(started.status, 0);
+    assert.match(readFileSync(record, 'utf8'), /^1\.1\.0 /);
+    const removed = await run(path.join(root, 'uninstall.exe'), ['/S']);
+    assert.equal(removed.status, 0, removed.out);
+    await until(() => !existsSync(root), 'the program folder to go');
+  } finally {
+    rmSync(drive, { force: true });
+    execFileSync('umount', [disk], { stdio: 'ignore' });
+  }
 });

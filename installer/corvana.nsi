@@ -8,9 +8,9 @@
 ; version's folder. A new version is written beside the running one into
 ; app-<version>-<n>.partial, renamed when every file is in, and only then do
 ; the link and the entry switch to it; the folders of older versions go last.
-; An installer killed, or stopped by a full disk, before the switch leaves
-; the link on the old, complete version and a folder that the next install
-; removes. Switches (before "--"):
+; An installer killed, or stopped by a full disk (makensis's own message on a
+; failed write; silent, status 2), before the switch leaves the link on the
+; old, complete version and a folder that the next install removes. Switches (before "--"):
 ;   /S         silent: no window at all (NSIS's own)
 ;   /PASSIVE   the progress page only, no questions; it closes itself
 ;   /UPDATE    an update started by the running program: the new version is

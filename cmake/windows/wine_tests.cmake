@@ -74,14 +74,15 @@ find_program(CORVANA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_test(NAME windows_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh ${CORVANA_OBJDUMP} ${_checked})
 
 # - e2e_windows_installer: installer/corvana.nsi's installers of a stand-in
-#   program (installer/stand_in_program_main.cpp) as 1.1.0 and 1.2.0, and a
-#   1.3.0 that stops once its files are copied, to be killed there: installed,
-#   updated in passive mode (on the session's X server) after the running
-#   program ends, killed, and uninstalled.
+#   program (installer/stand_in_program_main.cpp) as 1.1.0 and 1.2.0, a 1.3.0
+#   that stops once its files are copied, to be killed there, and a 1.4.0 too
+#   large for a small disk: installed, updated in passive mode (on the
+#   session's X server) after the running program ends, killed, stopped by a
+#   full disk, and uninstalled.
 add_executable(stand_in_program installer/stand_in_program_main.cpp)
 set(_installers ${CMAKE_BINARY_DIR}/installer_tests)
 set(_setups "")
-foreach(_case "1.1.0" "1.2.0" "1.3.0:TEST_STOP_AT_COPIED")
+foreach(_case "1.1.0" "1.2.0" "1.3.0:TEST_STOP_AT_COPIED" "1.4.0")
   string(REGEX REPLACE ":.*" "" _version "${_case}")
   set(_defines "")
   if(_case MATCHES ":(.*)")
@@ -89,11 +90,17 @@ foreach(_case "1.1.0" "1.2.0" "1.3.0:TEST_STOP_AT_COPIED")
   endif()
   set(_folder ${_installers}/program-${_version})
   set(_setup ${_installers}/corvana_${_version}_x64-setup.exe)
+  # 1.4.0 carries 6 MB that do not compress, for a disk too small to take it.
+  set(_payload "")
+  if(_version STREQUAL "1.4.0")
+    set(_payload COMMAND head -c 6000000 /dev/urandom > ${_folder}/payload.bin)
+  endif()
   add_custom_command(OUTPUT ${_setup}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_folder}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_folder}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:stand_in_program> ${_folder}/corvana-desktop.exe
     COMMAND ${CMAKE_COMMAND} -E echo_append ${_version} > ${_folder}/version.txt
+    ${_payload}
     COMMAND ${CORVANA_INSTALLER_COMMAND} -DVERSION=${_version} -DPROGRAM_DIR=${_folder} -DOUTFILE=${_setup}
             ${_defines} ${CORVANA_INSTALLER_SCRIPT}
     DEPENDS stand_in_program ${CORVANA_INSTALLER_SCRIPT}
