@@ -22,9 +22,9 @@
 #include "output/message_json.h"
 #include "screen/fresh_copy.h"
 #include "test_support/fresh_snapshot.h"
-#include "update/panel/update_panel_json.h"
-#include "update/panel/update_panel_model.h"
-#include "update/panel/update_panel_state.h"
+#include "update_panel/update_panel_json.h"
+#include "update_panel/update_panel_model.h"
+#include "update_panel/update_panel_state.h"
 
 namespace {
 

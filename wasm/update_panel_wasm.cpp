@@ -3,8 +3,8 @@
 // files, so the page lends it no buffer.
 #include <emscripten/bind.h>
 
-#include "update/panel/update_panel_json.h"
-#include "update/panel/update_panel_model.h"
+#include "update_panel/update_panel_json.h"
+#include "update_panel/update_panel_model.h"
 #include "wasm/screen_session.h"
 
 namespace corvana::wasm {

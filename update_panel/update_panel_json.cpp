@@ -1,4 +1,4 @@
-#include "update/panel/update_panel_json.h"
+#include "update_panel/update_panel_json.h"
 
 #include <utility>
 

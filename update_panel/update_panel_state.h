@@ -1,12 +1,12 @@
 #pragma once
-// What UpdatePanelModel holds. Internal to update/panel: the actions change
+// What UpdatePanelModel holds. Internal to update_panel/: the actions change
 // it (update_panel_model.cpp), the snapshot is drawn from it
 // (update_panel_view.cpp). It holds only what actions set: the percentage of
 // a download is worked out from its counts when the snapshot is drawn.
 #include <optional>
 #include <string>
 
-#include "update/panel/update_panel_snapshot.h"
+#include "update_panel/update_panel_snapshot.h"
 
 namespace corvana {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/panel/update_panel_state.h"
+#include "update_panel/update_panel_state.h"
 
 namespace corvana {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "output/message_fields.h"
-#include "update/panel/update_panel_model.h"
+#include "update_panel/update_panel_model.h"
 
 namespace corvana {
 

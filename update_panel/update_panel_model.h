@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "screen/dispatch_result.h"
-#include "update/panel/update_panel_actions.h"
-#include "update/panel/update_panel_effects.h"
-#include "update/panel/update_panel_snapshot.h"
+#include "update_panel/update_panel_actions.h"
+#include "update_panel/update_panel_effects.h"
+#include "update_panel/update_panel_snapshot.h"
 
 namespace corvana {
 

@@ -1,11 +1,11 @@
 // UpdatePanelModel: the update panel's actions. The snapshot is drawn in
 // update_panel_view.cpp.
-#include "update/panel/update_panel_model.h"
+#include "update_panel/update_panel_model.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "update/panel/update_panel_state.h"
+#include "update_panel/update_panel_state.h"
 
 namespace corvana {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/panel/update_panel_model.h"
+#include "update_panel/update_panel_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "output/message_json.h"
 #include "screen/fresh_copy.h"
-#include "update/panel/update_panel_json.h"
-#include "update/panel/update_panel_state.h"
+#include "update_panel/update_panel_json.h"
+#include "update_panel/update_panel_state.h"
 
 namespace corvana {
 namespace {
