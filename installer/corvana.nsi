@@ -189,7 +189,9 @@ Section "Install"
     !insertmacro Fail 4 "无法完成${PRODUCT}的安装。已安装的版本没有改动。"
   ${EndIf}
 
-  ; The uninstaller and the link, each made aside and moved over the old one in one step.
+  ; The uninstaller and the link, each made aside and moved over the old one in one step;
+  ; the link and the program started below run in the version's folder.
+  SetOutPath "$INSTDIR\$Folder"
   WriteUninstaller "$INSTDIR\uninstall.new"
   System::Call 'kernel32::MoveFileExW(w "$INSTDIR\uninstall.new", w "$INSTDIR\uninstall.exe", i 1) i.r0'
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.new.lnk" "$INSTDIR\$Folder\${PROGRAM}"
@@ -218,10 +220,13 @@ Section "Install"
   ${If} $UpdateMode == 1
     Exec '"$INSTDIR\$Folder\${PROGRAM}" $ProgramArgs'
   ${EndIf}
+  ; Nothing of the install folder is held while the installer closes.
+  SetOutPath "$TEMP"
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  SetOutPath "$TEMP"
   Delete "${LINK}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   RMDir /r "$INSTDIR"
