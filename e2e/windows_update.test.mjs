@@ -52,10 +52,10 @@ function announce(version, release) {
 }
 
 // Runs the facility with `args` and resolves its status and output.
-function runProbe(args, record) {
+function runProbe(args, record, { endpoint = `${base}/desktop/latest.json`, env = {} } = {}) {
   return new Promise((resolve) => {
-    const child = spawn('wine', [probe, `${base}/desktop/latest.json`, key.public, RUNNING, ...args], {
-      env: { ...process.env, CORVANA_TEST_RECORD: record, CORVANA_TEST_TEMP: path.join(dir, 'temp') },
+    const child = spawn('wine', [probe, endpoint, key.public, RUNNING, ...args], {
+      env: { ...process.env, CORVANA_TEST_RECORD: record, CORVANA_TEST_TEMP: path.join(dir, 'temp'), ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '';
@@ -82,6 +82,12 @@ before(async () => {
   });
   key = { public: readFileSync(path.join(dir, 'key.pub')).toString('base64'), secret: path.join(dir, 'key.sec') };
   server = http.createServer((req, res) => {
+    // A download that sends its headers and a few bytes, then nothing.
+    if (req.url.startsWith('/stall/')) {
+      res.writeHead(200, { 'Content-Length': 1000 });
+      res.write('MZ stalled');
+      return;
+    }
     const file = path.join(dir, 'site', decodeURIComponent(new URL(req.url, 'http://x').pathname));
     if (!file.startsWith(path.join(dir, 'site')) || !existsSync(file)) {
       res.writeHead(404).end();
@@ -150,4 +156,30 @@ test('no update when the announced version is not newer', async () => {
   const { status, out } = await runProbe([], path.join(dir, 'none.txt'));
   assert.equal(status, 0, out);
   assert.match(out, /^pid \d+\nno update\n$/);
+});
+
+test('a download that fails, a server out of reach and a release too large start nothing', async () => {
+  const genuine = publish('1.6.0');
+  const closed = http.createServer();
+  await new Promise((r) => closed.listen(0, '127.0.0.1', r));
+  const unreachable = `http://127.0.0.1:${closed.address().port}/desktop/latest.json`;
+  await new Promise((r) => closed.close(r));
+  const cases = [
+    ['a missing file', { ...genuine, url: `${base}/desktop/releases/v1.6.0/missing.exe` }, {},
+     /the download answered with status 404/],
+    ['a release over the largest download', genuine, { env: { CORVANA_TEST_LARGEST_DOWNLOAD: '1000' } },
+     /larger than the largest download, 1000 bytes/],
+    ['a download that stalls', { ...genuine, url: `${base}/stall/corvana_1.6.0_x64-setup.exe` },
+     { env: { CORVANA_TEST_STALL_SECONDS: '2' } }, /the download stalled: nothing arrived for 2 s/],
+    ['a server out of reach', genuine, { endpoint: unreachable }, /cannot reach .* \(12029\)/],
+  ];
+  for (const [what, release, options, reason] of cases) {
+    announce('1.6.0', release);
+    const record = path.join(dir, `failed-${what.replace(/ /g, '-')}.txt`);
+    const { status, out } = await runProbe([], record, options);
+    assert.equal(status, 1, `${what}: ${out}`);
+    assert.match(out, reason, what);
+    assert.equal(existsSync(record), false, `${what}: an installer ran`);
+    assert.deepEqual(readdirSync(path.join(dir, 'temp')), [], what);
+  }
 });

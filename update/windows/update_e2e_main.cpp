@@ -6,7 +6,9 @@
 // download event ("started N" or "started -", "progress N", "finished") and
 // "installer started". Status 0 once the installer is started or when there
 // is no update ("no update"), 1 when the update is refused ("refused: why").
-// CORVANA_TEST_TEMP, when set, is where the download and the installer go.
+// CORVANA_TEST_TEMP, when set, is where the download and the installer go;
+// CORVANA_TEST_STALL_SECONDS and CORVANA_TEST_LARGEST_DOWNLOAD, when set,
+// replace the stall limit (10 s here) and the largest download.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -58,6 +60,12 @@ int main() {
         settings.arguments.assign(argv.begin() + 4, argv.end());
         settings.stallLimit = std::chrono::seconds(10);
         if (const char* temp = std::getenv("CORVANA_TEST_TEMP")) settings.tempParent = temp;
+        if (const char* stall = std::getenv("CORVANA_TEST_STALL_SECONDS")) {
+            settings.stallLimit = std::chrono::seconds(std::atoll(stall));
+        }
+        if (const char* largest = std::getenv("CORVANA_TEST_LARGEST_DOWNLOAD")) {
+            settings.largestDownload = std::strtoull(largest, nullptr, 10);
+        }
         UpdateService service(std::move(settings));
         service.removeStaleVersions();
         if (!service.check(std::chrono::seconds(10))) {

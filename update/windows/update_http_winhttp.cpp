@@ -1,6 +1,7 @@
 // The update facility on the wire on Windows, with WinHTTP: the same check and
 // download as update/update_http.cpp's on Linux (update_http.h), with the
 // system's proxy settings and certificate store.
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -45,6 +46,10 @@ std::string reason(DWORD error) {
         default: return "WinHTTP error " + std::to_string(error);
     }
 }
+
+// Whether WinHTTP's error is a time-out: ERROR_WINHTTP_TIMEOUT, or the
+// socket's own WSAETIMEDOUT, which wine's WinHTTP gives for a read that waited too long.
+bool timedOut(DWORD error) { return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT; }
 
 // One GET with the settings both requests share: the user agent, one Accept
 // header, http and https only (WinHTTP speaks nothing else), at most
@@ -92,7 +97,7 @@ struct Request {
                                 0) ||
             !WinHttpReceiveResponse(request.get(), nullptr)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_WINHTTP_TIMEOUT) throw TimedOut();
+            if (timedOut(error)) throw TimedOut();
             throw UpdateError("cannot reach " + url + ": " + reason(error));
         }
     }
@@ -126,7 +131,7 @@ struct Request {
         DWORD n = 0;
         if (!WinHttpReadData(request.get(), buffer, static_cast<DWORD>(size), &n)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_WINHTTP_TIMEOUT) throw TimedOut();
+            if (timedOut(error)) throw TimedOut();
             throw UpdateError("cannot download " + url + ": " + reason(error));
         }
         return n;
