@@ -11,8 +11,6 @@ endif()
 
 include(cmake/desktop_settings.cmake)
 
-set(_desktop_rules_sources host/desktop/desktop_settings.cpp host/desktop/desktop_policy.cpp host/desktop/window.cpp
-                           host/desktop/desktop_bridge.cpp host/desktop/desktop_downloads.cpp host/desktop/desktop_updates.cpp)
 # corvana_desktop_test_rules: the same rules for the test build of the
 # program (below), whose settings also take overrides from the environment.
 set(_desktop_rules_targets corvana_desktop_rules)
@@ -20,7 +18,7 @@ if(CORVANA_TESTS)
   list(APPEND _desktop_rules_targets corvana_desktop_test_rules)
 endif()
 foreach(_rules ${_desktop_rules_targets})
-  add_library(${_rules} STATIC ${_desktop_rules_sources})
+  add_library(${_rules} STATIC ${CORVANA_DESKTOP_RULES_SOURCES})
   target_include_directories(${_rules} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${_rules} PUBLIC corvana_resources corvana_update PRIVATE corvana_core)
   target_compile_options(${_rules} PRIVATE -Wall -Wextra)

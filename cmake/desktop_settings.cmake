@@ -6,6 +6,12 @@ include_guard(GLOBAL)
 if(EMSCRIPTEN OR CORVANA_FUZZ)
   return()
 endif()
+# What the host decides without a window toolkit, the same sources on every
+# platform: settings, policy, the window's neutral core, the bridge, the
+# download names, the update facility's use and the program's start.
+set(CORVANA_DESKTOP_RULES_SOURCES host/desktop/desktop_settings.cpp host/desktop/desktop_policy.cpp
+    host/desktop/window.cpp host/desktop/desktop_bridge.cpp host/desktop/desktop_downloads.cpp
+    host/desktop/desktop_updates.cpp host/desktop/program_start.cpp)
 set(CORVANA_DESKTOP_VERSION "1.1.0" CACHE STRING "The desktop program's version")
 set(CORVANA_DESKTOP_PRODUCT_NAME "QRTK岚枢桌面版" CACHE STRING "The installed desktop program's name")
 set(CORVANA_DESKTOP_PACKAGE_NAME "corvana-desktop" CACHE STRING "The desktop program's package name")

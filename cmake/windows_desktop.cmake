@@ -13,10 +13,7 @@ endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/desktop_settings.cmake)
 
-add_library(corvana_desktop_rules STATIC host/desktop/desktop_settings.cpp host/desktop/desktop_policy.cpp
-                                         host/desktop/window.cpp host/desktop/desktop_bridge.cpp
-                                         host/desktop/desktop_downloads.cpp host/desktop/desktop_updates.cpp
-                                         output/json_text.cpp)
+add_library(corvana_desktop_rules STATIC ${CORVANA_DESKTOP_RULES_SOURCES} output/json_text.cpp)
 target_include_directories(corvana_desktop_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                                  PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(corvana_desktop_rules PUBLIC corvana_resources corvana_update corvana_json_headers)

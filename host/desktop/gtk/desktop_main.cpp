@@ -24,10 +24,12 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/desktop/desktop_updates.h"
+#include "host/desktop/program_start.h"
 #include "host/resources/page_resources.h"
 #include "host/desktop/window.h"
 #include "update/download_folder.h"
@@ -126,30 +128,18 @@ int main(int argc, char** argv) {
     }
 
     WindowConfiguration& configuration = *job.configuration;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--automation") {
-            configuration.automation = true;
-        } else if (argument == "--measure-start") {
-            configuration.measureStart = true;
-        } else {
-            std::cerr << "corvana-desktop: unknown argument " << argument << "\n"
-                      << "usage: corvana-desktop [--automation] [--measure-start]" << std::endl;
-            return 2;
-        }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> status = corvana::host::readProgramArguments(arguments, configuration)) {
+        return *status;
     }
 
-    const corvana::host::DesktopSettings& settings = corvana::host::desktopSettings();
-    corvana::update::UpdateSettings updateSettings;
-    updateSettings.endpoint = corvana::update::updateEndpoint(settings.serverBaseUrl);
-    updateSettings.publicKey = settings.updatePublicKey;
-    updateSettings.currentVersion = settings.version;
+    corvana::update::UpdateSettings updateSettings =
+        corvana::host::updateSettingsFor(corvana::host::desktopSettings(), arguments);
     updateSettings.layout = layout;
 #ifdef CORVANA_DESKTOP_TEST_SETTINGS
     updateSettings.reached = stopAtTestStep();
     updateSettings.unpack.failWritesAfter = failWritesAfter();
 #endif
-    updateSettings.arguments.assign(argv + 1, argv + argc);
     // Downloads that a copy killed meanwhile left in the temporary folder.
     corvana::update::removeAbandonedDownloads();
     corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);

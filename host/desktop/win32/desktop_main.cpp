@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/desktop/desktop_updates.h"
+#include "host/desktop/program_start.h"
 #include "host/desktop/win32/webview2_runtime.h"
 #include "host/desktop/win32/wide_text.h"
 #include "host/desktop/window.h"
@@ -71,26 +72,14 @@ int main() {
         return FAILURE_STATUS;
     }
     const std::vector<std::string> arguments = programArguments();
-    for (const std::string& argument : arguments) {
-        if (argument == "--automation") {
-            configuration->automation = true;
-        } else if (argument == "--measure-start") {
-            configuration->measureStart = true;
-        } else {
-            std::cerr << "corvana-desktop: unknown argument " << argument << "\n"
-                      << "usage: corvana-desktop [--automation] [--measure-start]" << std::endl;
-            return 2;
-        }
+    if (const std::optional<int> status = corvana::host::readProgramArguments(arguments, *configuration)) {
+        return *status;
     }
     // The update facility as on Linux; an update ends with its installer
     // started (passive, told this program's process and arguments) and this
     // program ended with status 0.
-    const corvana::host::DesktopSettings& settings = corvana::host::desktopSettings();
-    corvana::update::UpdateSettings updateSettings;
-    updateSettings.endpoint = corvana::update::updateEndpoint(settings.serverBaseUrl);
-    updateSettings.publicKey = settings.updatePublicKey;
-    updateSettings.currentVersion = settings.version;
-    updateSettings.arguments = arguments;
+    corvana::update::UpdateSettings updateSettings =
+        corvana::host::updateSettingsFor(corvana::host::desktopSettings(), arguments);
     // Downloads that a copy killed meanwhile left in the temporary folder.
     corvana::update::removeAbandonedDownloads();
     corvana::host::DesktopUpdates updates(std::move(updateSettings), corvana::host::runOnWindowThread, endNow);
