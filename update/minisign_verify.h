@@ -24,12 +24,12 @@ std::optional<MinisignPublicKey> decodeMinisignPublicKey(std::string_view base64
 
 // The largest file checked against a signature of the legacy form ("Ed",
 // `minisign -S -l`), which signs the whole file at once and so needs all of
-// it in memory: 64 KiB, far below any release, so a legacy signature can
+// it in memory: 16 KiB, far below any release, so a legacy signature can
 // never make the program read a large download into memory; releases are
 // signed in the default prehashed form ("ED"), checked in chunks whatever
-// their size. (The same bound suits a build whose signature library cannot
-// check the legacy form on more than about 64 KiB.)
-inline constexpr std::uint64_t LARGEST_LEGACY_SIGNED_BYTES = 64 * 1024;
+// their size. The same bound holds on every platform: the Windows build's
+// signature library gives up on messages of about 64 KiB.
+inline constexpr std::uint64_t LARGEST_LEGACY_SIGNED_BYTES = 16 * 1024;
 
 // Checks the file open at `fd`, read from its start (its position is left as
 // it was), against `signatureBase64`, the base64 of a whole minisign

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "update/minisign_verify.h"
 #include "update/signature_primitives.h"
 #include "update/update_error.h"
 
@@ -26,9 +27,10 @@ struct Sexp {
 
 }  // namespace
 
-// Well below where libgcrypt gives up (about 64 KiB): the legacy form is
-// never used for releases, which are signed prehashed.
-const std::uint64_t LONGEST_ED25519_MESSAGE = 16 * 1024;
+// Well below where libgcrypt gives up (about 64 KiB): the longest message is
+// a legacy signature's whole file (at most LARGEST_LEGACY_SIGNED_BYTES) or a
+// trusted comment with its signature.
+const std::uint64_t LONGEST_ED25519_MESSAGE = LARGEST_LEGACY_SIGNED_BYTES + 4096;
 
 bool ed25519Holds(const std::uint8_t* signature, std::string_view message, const std::array<std::uint8_t, 32>& key) {
     if (message.size() > LONGEST_ED25519_MESSAGE) throw UpdateError("a message too long for the signature library");
