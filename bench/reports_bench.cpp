@@ -32,7 +32,7 @@ extern char** environ;
 
 #include "bench/bench_inputs.h"
 #include "bench/timing.h"
-#include "host/cli/figures_json.h"
+#include "workbench/figures_json.h"
 #include "intake/csv_table.h"
 #include "intake/dates.h"
 #include "intake/file_bytes.h"

@@ -7,8 +7,7 @@
 if(NOT CORVANA_FUZZ)  # the fuzz build needs only the fuzz targets
   add_executable(corvana_bench bench/bench_main.cpp bench/bench_inputs.cpp
                                bench/reports_bench.cpp)
-  # corvana_cli: the figures' JSON the command line prints (host/cli/figures_json.h).
-  target_link_libraries(corvana_bench PRIVATE corvana_cli corvana_native)
+  target_link_libraries(corvana_bench PRIVATE corvana_native)
   target_compile_definitions(corvana_bench PRIVATE CORVANA_REPORT_CLI_PATH="$<TARGET_FILE:corvana-report>")
   add_dependencies(corvana_bench corvana-report)
   set_target_properties(corvana_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

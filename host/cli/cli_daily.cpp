@@ -6,7 +6,7 @@
 
 #include "host/cli/cli.h"
 #include "host/cli/cli_workbench.h"
-#include "host/cli/figures_json.h"
+#include "workbench/figures_json.h"
 #include "intake/user_error.h"
 
 namespace corvana::cli {

@@ -1,4 +1,4 @@
-#include "host/cli/figures_json.h"
+#include "workbench/figures_json.h"
 
 #include <string_view>
 #include <utility>
