@@ -25,6 +25,7 @@ import {
   keepScreenshot,
   loadDailyReport,
   loadFile,
+  readClipboard,
   reportElement,
   reportTables,
   scratchDir,
@@ -45,16 +46,6 @@ const REFUSED_NOTICE = '浏览器未授权剪贴板，请手动全选下方报�
 const copyButton = (page) => page.locator('.toolbar-actions .button-primary');
 const notice = (page) => page.locator('#report-preview').getByRole('alert');
 
-// Every format of the clipboard's entries, HTML unsanitised.
-function readClipboard(page) {
-  return page.evaluate(async () => {
-    const formats = {};
-    for (const item of await navigator.clipboard.read({ unsanitized: ['text/html'] })) {
-      for (const type of item.types) formats[type] = await (await item.getType(type)).text();
-    }
-    return formats;
-  });
-}
 const withOwnDoctype = (html) => html.replace(/^<!DOCTYPE html>/, '<!doctype html>');
 
 // How many of the report's tables the browser is leaving out of layout

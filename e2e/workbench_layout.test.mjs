@@ -15,6 +15,7 @@ import {
   keepScreenshot,
   landmarks,
   loadFile,
+  readClipboard,
   reportElement,
   scratchDir,
   switchTool,
@@ -127,4 +128,31 @@ test('a long detail table is laid out only where it is seen, and is drawn as the
     });
     assert.deepEqual(await rowsIn(complaints), [71]);
     assert.ok(split.equals(await complaints.screenshot()), 'the parts look as the whole table');
+  }));
+
+test('a copy by the browser\'s copy command takes a long table whole, and its parts come back after', () =>
+  withWorkbench(env, {}, async ({ page, context }) => {
+    const k = WEEKLY_KINDS.delivery;
+    await switchTool(page, k.tool);
+    await loadFile(page, k.statsTitle, k.stats);
+    await loadFile(page, k.detailsTitle, manyComplaints(70));
+    await page.locator('.generate-button').click();
+    await chartsShown(page, k.charts);
+    const complaints = reportElement(page).locator('.table-scroll').filter({ has: page.locator('.detail-table') }).first();
+    const rowsIn = (block) => block.evaluate((b) => [...b.querySelectorAll('tbody')].map((body) => body.rows.length));
+    assert.deepEqual(await rowsIn(complaints), [20, 20, 20, 11]);
+
+    // No clipboard permission: the page selects the report and copies it.
+    await page.locator('.toolbar-actions .button-primary').click();
+    await page.locator('.toolbar-actions .button-primary').filter({ hasText: '已复制，去飞书粘贴' }).waitFor();
+    await context.grantPermissions(['clipboard-read']);
+    const copied = (await readClipboard(page))['text/html'];
+    const copiedTables = await page.evaluate((html) => {
+      const copy = new DOMParser().parseFromString(html, 'text/html');
+      return [...copy.querySelectorAll('table.detail-table')].map((table) => table.tBodies[0]?.rows.length ?? 0);
+    }, copied);
+    const shownTables = await reportElement(page).locator('.table-scroll > table.detail-table').count();
+    assert.equal(copiedTables.length, shownTables, `one copied table for each of the report's (${copiedTables.join(', ')} rows)`);
+    assert.ok(copiedTables.includes(71), `the complaints' 71 rows in one table (${copiedTables.join(', ')} rows)`);
+    assert.deepEqual(await rowsIn(complaints), [20, 20, 20, 11], 'the table is shown in parts again');
   }));

@@ -293,6 +293,18 @@ export function reportTables(page) {
     .evaluateAll((tables) => tables.map((t) => [...t.rows].map((row) => [...row.cells].map((cell) => cell.textContent))));
 }
 
+// Every format of the clipboard's entries, HTML unsanitised (the page needs
+// the permission to read the clipboard).
+export function readClipboard(page) {
+  return page.evaluate(async () => {
+    const formats = {};
+    for (const item of await navigator.clipboard.read({ unsanitized: ['text/html'] })) {
+      for (const type of item.types) formats[type] = await (await item.getType(type)).text();
+    }
+    return formats;
+  });
+}
+
 // Presses "下载HTML" and gives the suggested file name and the bytes saved.
 export async function downloadReport(page) {
   const [download] = await Promise.all([

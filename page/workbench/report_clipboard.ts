@@ -9,6 +9,7 @@
 // copied selection: both are read while the preview region is marked as
 // being copied, which lays out all of it.
 import type { CopyState } from '../generated/workbench_messages';
+import { withTablesWhole } from './report_rows';
 
 // The report element: the element matching `selector` inside the region
 // with the given id.
@@ -45,10 +46,15 @@ async function writeBothFormats(html: string, text: string): Promise<boolean> {
 }
 
 // Selects the element's whole content (replacing the user's selection), runs
-// the copy command and clears the selection.
+// the copy command and clears the selection. A long table shown in parts
+// (report_rows.ts) is copied as the one table it is.
 function copySelection(element: HTMLElement | null): boolean {
   const selection = window.getSelection();
   if (!element || !selection) return false;
+  return withTablesWhole(element, () => copyWholeContent(element, selection));
+}
+
+function copyWholeContent(element: HTMLElement, selection: Selection): boolean {
   const range = document.createRange();
   range.selectNodeContents(element);
   selection.removeAllRanges();

@@ -7,7 +7,8 @@
 // the table's class and columns, so they line up with it and look as one
 // table; the text, the copied text (the parts are blocks between rows, one
 // line break as between rows) and finding in the page stay whole. A copy
-// and printing lay every part out.
+// and printing lay every part out; a copy of the selection takes the tables
+// whole (withTablesWhole), as the report is pasted elsewhere.
 
 // Rows in the table itself and in each part.
 export const ROWS_PER_PART = 20;
@@ -36,5 +37,28 @@ export function splitLongTables(report: ParentNode): void {
       parts.push(part);
     }
     table.after(...parts);
+  }
+}
+
+// Puts the rows of every split table under `report` back into the table, runs
+// `read` (a copy of the selection: one table as the report has it, never its
+// parts) and splits the tables again.
+export function withTablesWhole<T>(report: ParentNode, read: () => T): T {
+  const split = [...report.querySelectorAll<HTMLTableElement>('.table-scroll > table.detail-table')].filter((table) =>
+    table.nextElementSibling?.classList.contains(PART_CLASS),
+  );
+  for (const table of split) {
+    let part = table.nextElementSibling;
+    while (part?.classList.contains(PART_CLASS)) {
+      const next = part.nextElementSibling;
+      table.tBodies[0].append(...(part.querySelector('tbody')?.rows ?? []));
+      part.remove();
+      part = next;
+    }
+  }
+  try {
+    return read();
+  } finally {
+    if (split.length > 0) splitLongTables(report);
   }
 }
