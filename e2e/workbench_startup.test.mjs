@@ -59,10 +59,15 @@ test('a workbench worker that dies fails the load it held with the failure text,
     prepare: async (p) => { held = await holdFileReads(p, roster.file); },
   });
   try {
+    // The worker holds reads once the test's hold is in it: a file picked
+    // before could be read at once on a loaded machine.
+    const workbenchWorker = () => page.workers().find((w) => w.url().includes('workbench_worker'));
+    await waitUntil('the workbench worker to hold file reads', async () =>
+      Boolean(await workbenchWorker()?.evaluate(() => Boolean(globalThis.heldFileReads)).catch(() => false)));
     const card = slotCard(page, roster.title);
     await card.locator('input[type="file"]').setInputFiles(path.join(DAILY_DIR, roster.file));
     await waitUntil('the roster\'s read to start', async () => (await held.waiting()) > 0);
-    const worker = page.workers().find((w) => w.url().includes('workbench_worker'));
+    const worker = workbenchWorker();
     assert.ok(worker, 'the workbench\'s session is in a worker');
     assert.equal(await worker.evaluate(() => globalThis.heldFileReads.waiting()), 1, 'the worker reads the roster');
 
