@@ -323,7 +323,24 @@ exec "$folder/corvana-desktop-test" "$@"
   // downloading into `tmp`, and attaches a WebDriver session to it. `env`
   // adds to its environment (a gate: CORVANA_TEST_GATE,
   // CORVANA_TEST_NEXT_INSPECTOR).
-  async startInstalled({ root, tmp }, baseUrl, env = {}, through = 'current') {
+  //
+  // A start that the test's X server turned away ("no display to open the
+  // window on", before the program did anything but clear old downloads) is
+  // made once more, and said on standard error: seen twice in full runs on a
+  // loaded machine, with the X server answering again at once, never on the
+  // update's own path.
+  async startInstalled(installed, baseUrl, env = {}, through = 'current') {
+    try {
+      return await this.startInstalledOnce(installed, baseUrl, env, through);
+    } catch (error) {
+      if (!/no display to open the window on/.test(String(error?.message))) throw error;
+      const x = spawnSync('xdpyinfo', [], { env: { ...process.env, DISPLAY: this.x.display }, encoding: 'utf8' });
+      process.stderr.write(`the X server turned a start away; started again (xdpyinfo: status ${x.status})\n`);
+      return this.startInstalledOnce(installed, baseUrl, env, through);
+    }
+  }
+
+  async startInstalledOnce({ root, tmp }, baseUrl, env, through) {
     const inspector = `127.0.0.1:${await freePort()}`;
     const child = spawn(path.join(root, through, 'corvana-desktop'), ['--automation'], {
       env: {
