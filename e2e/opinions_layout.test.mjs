@@ -113,8 +113,13 @@ for (const { width, panels, head, columns, tabs } of WIDTHS) {
       await importFile(page, FILE);
       await runRewrite(page);
       await scrollSettled(page);
-      const box = (selector) => page.locator(selector).first().boundingBox();
-      const [left, right] = await Promise.all([box('.opinion-import'), box('.opinion-rules')]);
+      // Boxes compared with each other are read in one go, so that a scroll
+      // between two readings cannot move one of them.
+      const boxes = (...selectors) => page.evaluate((all) => all.map((selector) => {
+        const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
+        return { x, y, width, height };
+      }), selectors);
+      const [left, right] = await boxes('.opinion-import', '.opinion-rules');
       if (panels === 'side by side') {
         assert.equal(left.y, right.y, 'tops level');
         assert.ok(right.x >= left.x + left.width, 'the rules to the right');
@@ -123,10 +128,10 @@ for (const { width, panels, head, columns, tabs } of WIDTHS) {
         assert.equal(left.x, right.x);
         assert.ok(right.y >= left.y + left.height, 'the rules below');
       }
-      const [texts, button] = await Promise.all([box('.opinion-result-head > div'), box('.opinion-result-head > .button')]);
+      const [texts, button] = await boxes('.opinion-result-head > div', '.opinion-result-head > .button');
       if (head === 'row') assert.ok(button.x > texts.x + texts.width, 'the button to the right');
       else assert.ok(button.y >= texts.y + texts.height && button.x === texts.x, 'the button below, at the left');
-      const [q9, target] = await Promise.all([box('.opinion-columns > div:first-child'), box('.opinion-columns > div:last-child')]);
+      const [q9, target] = await boxes('.opinion-columns > div:first-child', '.opinion-columns > div:last-child');
       assert.equal(q9.y === target.y ? 2 : 1, columns);
       const tabTops = await page.locator('.opinion-summary > button').evaluateAll((all) => all.map((b) => b.getBoundingClientRect().top));
       assert.equal(tabTops.filter((top) => top === tabTops[0]).length, tabs);
@@ -138,7 +143,7 @@ for (const { width, panels, head, columns, tabs } of WIDTHS) {
         assert.deepEqual(nav, [true, 'auto']);
         assert.equal(await page.locator('.topbar-status').isHidden(), true);
         assert.equal(await page.locator('.brand-copy span').isHidden(), true);
-        const [headBox, buttonBox] = await Promise.all([box('.opinion-result-head'), box('.opinion-result-head > .button')]);
+        const [headBox, buttonBox] = await boxes('.opinion-result-head', '.opinion-result-head > .button');
         assert.equal(Math.round(buttonBox.width), Math.round(headBox.width - 32), 'the download button full width');
         const label = await cardOf(page, 2).locator('.opinion-actions > label').boundingBox();
         const actions = await cardOf(page, 2).locator('.opinion-actions').boundingBox();

@@ -9,6 +9,7 @@
 //   test('…', () => withOpinions(env, {}, async ({ page, service, requests, waitForRequests }) => { … }));
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { isDeepStrictEqual } from 'node:util';
 import { after, before } from 'node:test';
 
 import { startContractServer } from './rewrite_contract_server.mjs';
@@ -132,11 +133,30 @@ export async function importFile(page, { name, bytes }, { refusal } = {}) {
   }
 }
 
-// Presses the process button and waits until the run is over: the button
-// reads its idle text again.
+// Presses the process button and waits until the run is over: the button has
+// left its idle state and come back to it. (The screen's session answers from
+// its worker, so just after the press the button may still read idle.)
 export async function runRewrite(page) {
+  await page.evaluate((idle) => {
+    window.__runOver = new Promise((resolve) => {
+      let left = false;
+      const observer = new MutationObserver(() => {
+        const button = document.querySelector('.opinion-import .generate-button');
+        const idleNow = button !== null && !button.disabled && button.textContent.includes(idle);
+        if (!idleNow) {
+          left = true;
+        } else if (left) {
+          observer.disconnect();
+          resolve();
+        }
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+  }, IDLE_BUTTON);
   await processButton(page).click();
-  await page.locator('.opinion-import .generate-button:not(:disabled)').filter({ hasText: IDLE_BUTTON }).waitFor();
+  const limit = new Promise((_, reject) =>
+    setTimeout(() => reject(new Error('waited 60 s for the run to start and end')), 60_000).unref());
+  await Promise.race([page.evaluate(() => window.__runOver), limit]);
 }
 
 // Waits until the page has stopped scrolling: the screen brings the first
@@ -168,6 +188,19 @@ export const cardOf = (page, rowNumber) =>
   });
 
 // A card as the user sees it.
+// Reads `read()` until it gives `expected` (the screen's session answers from
+// its worker a moment after the user's action), at most 30 s, and asserts it,
+// so a difference shows as any other.
+export async function settlesTo(read, expected, message) {
+  const until = Date.now() + 30_000;
+  let actual = await read();
+  while (!isDeepStrictEqual(actual, expected) && Date.now() < until) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    actual = await read();
+  }
+  assert.deepStrictEqual(actual, expected, message);
+}
+
 export function cardState(card) {
   return card.evaluate((item) => {
     const box = item.querySelector('input[type="checkbox"]');

@@ -23,6 +23,7 @@ import {
   keepOpinionScreenshot,
   listedRows,
   processButton,
+  settlesTo,
   runRewrite,
   tabs,
   useOpinionPage,
@@ -116,7 +117,7 @@ test('editing a text: an emptied rewrite keeps its tick, an excluded row typed i
     await reviewing(page);
     const two = cardOf(page, 2);
     await two.locator('textarea').fill('');
-    assert.deepEqual(await cardState(two), {
+    await settlesTo(() => cardState(two), {
       classes: 'opinion-item is-rewrite', pill: '已改写', confidence: '置信度 93%', text: '', placeholder: '请复核或编辑',
       status: '改写结果为空', warning: true, ticked: true, tickable: false,
     });
@@ -124,9 +125,10 @@ test('editing a text: an emptied rewrite keeps its tick, an excluded row typed i
 
     const three = cardOf(page, 3);
     await three.locator('textarea').fill('门店服务需改进');
-    const typed = await cardState(three);
-    assert.deepEqual([typed.classes, typed.pill, typed.ticked, typed.tickable, typed.status],
-      ['opinion-item is-rewrite', '已改写', false, true, 'vehicle · 7/180字']);
+    await settlesTo(async () => {
+      const typed = await cardState(three);
+      return [typed.classes, typed.pill, typed.ticked, typed.tickable, typed.status];
+    }, ['opinion-item is-rewrite', '已改写', false, true, 'vehicle · 7/180字']);
     assert.deepEqual(await tabs(page), [['全部', '9', true], ['已改写', '7', false], ['已排除', '0', false], ['待复核', '1', false]]);
   }));
 
@@ -146,8 +148,10 @@ test('the hard checks of a typed text show in the status line', () =>
     const card = cardOf(page, 10);
     for (const { name, text, status, warning } of TYPED) {
       await card.locator('textarea').fill(text);
-      const state = await cardState(card);
-      assert.deepEqual([state.status, state.warning], [status, warning], name);
+      await settlesTo(async () => {
+        const state = await cardState(card);
+        return [state.status, state.warning];
+      }, [status, warning], name);
     }
   }));
 
@@ -170,13 +174,13 @@ test('excluding, marking for review and ticking, under the filters', () =>
 
     // Excluding a ticked rewrite under 已改写: it leaves the list at once.
     await tab('已改写').click();
-    assert.deepEqual(await listedRows(page), [2, 6, 7, 9, 10, 11]);
+    await settlesTo(() => listedRows(page), [2, 6, 7, 9, 10, 11]);
     await cardOf(page, 2).getByRole('button', { name: '排除并留空' }).click();
-    assert.deepEqual(await listedRows(page), [6, 7, 9, 10, 11]);
+    await settlesTo(() => listedRows(page), [6, 7, 9, 10, 11]);
     assert.equal(await downloadButton(page).textContent(), '下载已整理CSV（5条）');
     assert.deepEqual(await tabs(page), [['全部', '9', false], ['已改写', '5', true], ['已排除', '2', false], ['待复核', '1', false]]);
     await tab('已排除').click();
-    assert.deepEqual(await listedRows(page), [2, 3]);
+    await settlesTo(() => listedRows(page), [2, 3]);
     const excluded = await cardState(cardOf(page, 2));
     assert.deepEqual([excluded.pill, excluded.text, excluded.ticked, excluded.placeholder], ['已排除', '', false, '该条按规则留空']);
 
@@ -184,28 +188,34 @@ test('excluding, marking for review and ticking, under the filters', () =>
     await tab('全部').click();
     const six = cardOf(page, 6);
     await six.getByRole('button', { name: '标记待复核' }).click();
-    let state = await cardState(six);
-    assert.deepEqual([state.pill, state.text, state.ticked, state.tickable], ['待复核', textOf(6), false, true]);
+    await settlesTo(async () => {
+      const state = await cardState(six);
+      return [state.pill, state.text, state.ticked, state.tickable];
+    }, ['待复核', textOf(6), false, true]);
     await six.getByRole('checkbox').check();
-    assert.equal((await cardState(six)).ticked, true);
+    await settlesTo(async () => (await cardState(six)).ticked, true);
 
     // Low confidence shows after any change, a tick included; the row can still be ticked.
     const nine = cardOf(page, 9);
     await nine.getByRole('checkbox').uncheck();
-    state = await cardState(nine);
-    assert.deepEqual([state.status, state.warning, state.ticked], ['置信度较低', true, false]);
+    await settlesTo(async () => {
+      const state = await cardState(nine);
+      return [state.status, state.warning, state.ticked];
+    }, ['置信度较低', true, false]);
     await nine.getByRole('checkbox').check();
-    assert.equal((await cardState(nine)).ticked, true);
+    await settlesTo(async () => (await cardState(nine)).ticked, true);
 
     // The service's own warning lasts until the row's first change.
     const four = cardOf(page, 4);
     await four.getByRole('checkbox').check();
-    state = await cardState(four);
-    assert.deepEqual([state.status, state.warning, state.ticked], ['仍包含疑问句；置信度较低', true, true]);
+    await settlesTo(async () => {
+      const state = await cardState(four);
+      return [state.status, state.warning, state.ticked];
+    }, ['仍包含疑问句；置信度较低', true, true]);
 
     // An action the service named otherwise: listed under 全部 only.
     await tab('待复核').click();
-    assert.deepEqual(await listedRows(page), [4, 6]);
+    await settlesTo(() => listedRows(page), [4, 6]);
     assert.deepEqual(await tabs(page), [['全部', '9', false], ['已改写', '4', false], ['已排除', '2', false], ['待复核', '2', true]]);
     assert.equal(await downloadButton(page).textContent(), '下载已整理CSV（6条）');
     await keepOpinionScreenshot(page, 'opinions-review-filtered');
@@ -250,8 +260,11 @@ test('a long list draws the cards near the window; scrolling reaches every one, 
     for (const [position, row] of middle) assert.equal(row, position + 1);
 
     // A filter and back: the edit is still there, and goes into the file.
+    const activeTab = async () => (await tabs(page)).find(([, , active]) => active)?.[0];
     await page.locator('.opinion-summary > button').filter({ hasText: '待复核' }).click();
+    await settlesTo(activeTab, '待复核');
     await page.locator('.opinion-summary > button').filter({ hasText: '全部' }).click();
+    await settlesTo(activeTab, '全部');
     await scrollTo('end');
     await cardOf(page, 401).waitFor();
     assert.equal(await cardOf(page, 401).locator('textarea').inputValue(), '最后一条，已改');
@@ -285,7 +298,7 @@ test('the download holds the file as read with the selected rows\' texts, whatev
     await cardOf(page, 4).getByRole('checkbox').check();                // ticked for review
     await cardOf(page, 9).getByRole('checkbox').uncheck();              // not written
     await page.locator('.opinion-summary > button').filter({ hasText: '待复核' }).click();
-    assert.equal(await downloadButton(page).textContent(), '下载已整理CSV（6条）');
+    await settlesTo(() => downloadButton(page).textContent(), '下载已整理CSV（6条）');
 
     const { name, bytes } = await downloadCsv(page);
     assert.equal(name, SAVED_NAME);
