@@ -95,16 +95,24 @@ function manyComplaints(copies) {
   return file;
 }
 
+// The delivery week with 71 complaints generated: the block of the
+// complaints' table.
+async function showManyComplaints(page) {
+  const k = WEEKLY_KINDS.delivery;
+  await switchTool(page, k.tool);
+  await loadFile(page, k.statsTitle, k.stats);
+  await loadFile(page, k.detailsTitle, manyComplaints(70));
+  await page.locator('.generate-button').click();
+  await chartsShown(page, k.charts);
+  return reportElement(page).locator('.table-scroll').filter({ has: page.locator('.detail-table') }).first();
+}
+
+// The rows of each table body in `block`: the table's, then each part's.
+const rowsIn = (block) => block.evaluate((b) => [...b.querySelectorAll('tbody')].map((body) => body.rows.length));
+
 test('a long detail table is laid out only where it is seen, and is drawn as the whole table would be', () =>
   withWorkbench(env, {}, async ({ page }) => {
-    const k = WEEKLY_KINDS.delivery;
-    await switchTool(page, k.tool);
-    await loadFile(page, k.statsTitle, k.stats);
-    await loadFile(page, k.detailsTitle, manyComplaints(70));
-    await page.locator('.generate-button').click();
-    await chartsShown(page, k.charts);
-    const complaints = reportElement(page).locator('.table-scroll').filter({ has: page.locator('.detail-table') }).first();
-    const rowsIn = (block) => block.evaluate((b) => [...b.querySelectorAll('tbody')].map((body) => body.rows.length));
+    const complaints = await showManyComplaints(page);
     assert.deepEqual(await rowsIn(complaints), [20, 20, 20, 11], 'the first 20 rows in the table, the others in parts of 20');
     // With the table at the top of the window, its first rows are laid out
     // and its last part is not (the browser decides at a rendering step).
@@ -132,14 +140,7 @@ test('a long detail table is laid out only where it is seen, and is drawn as the
 
 test('a copy by the browser\'s copy command takes a long table whole, and its parts come back after', () =>
   withWorkbench(env, {}, async ({ page, context }) => {
-    const k = WEEKLY_KINDS.delivery;
-    await switchTool(page, k.tool);
-    await loadFile(page, k.statsTitle, k.stats);
-    await loadFile(page, k.detailsTitle, manyComplaints(70));
-    await page.locator('.generate-button').click();
-    await chartsShown(page, k.charts);
-    const complaints = reportElement(page).locator('.table-scroll').filter({ has: page.locator('.detail-table') }).first();
-    const rowsIn = (block) => block.evaluate((b) => [...b.querySelectorAll('tbody')].map((body) => body.rows.length));
+    const complaints = await showManyComplaints(page);
     assert.deepEqual(await rowsIn(complaints), [20, 20, 20, 11]);
 
     // No clipboard permission: the page selects the report and copies it.
